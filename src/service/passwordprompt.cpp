@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // frmPass and frmMACPass.
 
 #include "passwordprompt.h"
