@@ -15,6 +15,11 @@ void CommandChannel::expectFrom(DevicePeer peer)
 {
     m_peer = peer;
     m_strangers = 0;
+    // On a shared local port, what other devices send to other exchanges is theirs, not a stranger's.
+    if (peer.known())
+        m_socket.setSenderFilter([peer](quint32 ip, quint16 port) { return peer.sent(ip, port); });
+    else
+        m_socket.setSenderFilter({});
 }
 
 void CommandChannel::take(const QByteArray& datagram, quint32 senderIPv4, quint16 senderPort)
@@ -32,12 +37,24 @@ void CommandChannel::take(const QByteArray& datagram, quint32 senderIPv4, quint1
 void CommandChannel::beginExchange()
 {
     m_socket.renew();
+    m_socket.setLocalPort(m_state.localPort);
     m_buffer.clear();
+}
+
+void CommandChannel::aimAt(int interfaceIndex, const DevicePeer& device)
+{
+    m_socket.setInterface(interfaceIndex);
+    m_destination = device.destination();
+}
+
+QHostAddress CommandChannel::destination() const
+{
+    return m_destination ? QHostAddress(*m_destination) : m_state.broadcast;
 }
 
 bool CommandChannel::send(std::string_view bytes)
 {
-    m_socket.setRemoteHost(m_state.broadcast);
+    m_socket.setRemoteHost(destination());
     m_socket.setRemotePort(m_state.gCmdPort);
     const QByteArray datagram(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const bool sent = m_socket.sendData(datagram);

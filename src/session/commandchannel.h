@@ -28,6 +28,12 @@ public:
     // The interface the device answered the search on (0: wherever the routing
     // table sends); every command after this leaves through it.
     void setInterface(int interfaceIndex) { m_socket.setInterface(interfaceIndex); }
+    // Every command after this leaves through the card the device answered on, to where the device is
+    // sent its commands (DevicePeer::destination: its own address, a directed broadcast, or the
+    // session's broadcast address).
+    void aimAt(int interfaceIndex, const DevicePeer& device);
+    // Where the next command goes.
+    QHostAddress destination() const;
 
     // Takes datagrams from `peer` only, from now until the next expectFrom (a configuration request and
     // the Update after it); anything from elsewhere is counted and signalled, never read. An unknown
@@ -36,7 +42,7 @@ public:
     // Datagrams set aside since the last expectFrom because another host sent them.
     int strangers() const { return m_strangers; }
 
-    // Sends one datagram to the broadcast address on the command port.
+    // Sends one datagram on the command port, to where aimAt() said (the broadcast address unless it did).
     bool send(std::string_view bytes);
 
     ReplyBuffer& buffer() { return m_buffer; }
@@ -62,6 +68,7 @@ private:
     UdpSocket m_socket;
     ReplyBuffer m_buffer;
     DevicePeer m_peer;
+    std::optional<quint32> m_destination; // none: the session's broadcast address
     int m_strangers = 0;
 };
 

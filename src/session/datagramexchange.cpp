@@ -25,7 +25,7 @@ void DatagramExchange::start()
 {
     // The command leaves through the card the device answered on, from a fresh local port: an answer
     // that comes late for an earlier exchange is never read as this one's.
-    m_channel.setInterface(m_device.interfaceIndex);
+    m_channel.aimAt(m_device.interfaceIndex, m_device.sender);
     m_channel.beginExchange();
     m_channel.expectFrom(m_device.sender);
     m_taken = connect(&m_channel, &CommandChannel::datagramTaken, this, &DatagramExchange::onDatagram);

@@ -22,6 +22,21 @@ public:
 
     quint32 ipv4 = 0; // host byte order
     quint16 port = 0;
+    // Where its commands go. A device that answered a probe sent to its own address (a sweep) is sent
+    // them there, and follows an Update to its new address; one that answered a directed broadcast is
+    // sent them at that broadcast address; any other at the session's broadcast address.
+    bool unicast = false;
+    quint32 directedTo = 0;
+
+    // The address its commands go to; none: the session's broadcast address.
+    std::optional<quint32> destination() const
+    {
+        if (unicast)
+            return m_movedTo ? m_movedTo->value() : ipv4;
+        if (directedTo != 0)
+            return directedTo;
+        return std::nullopt;
+    }
 
     // False for a device not seen answering a search: its exchanges take what comes.
     bool known() const { return ipv4 != 0 || port != 0; }

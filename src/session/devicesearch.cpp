@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 
 #include <algorithm>
+#include <bit>
 
 namespace lv {
 
@@ -48,6 +49,7 @@ UdpSocket& DeviceSearch::socketFor(int interfaceIndex)
     if (!socket) {
         socket = std::make_unique<UdpSocket>();
         socket->setInterface(interfaceIndex);
+        socket->setLocalPort(m_state.localPort);
         connect(socket.get(), &UdpSocket::dataArrival, this,
                 [this, interfaceIndex](const QByteArray& datagram, quint32 senderIPv4, quint16 senderPort) {
                     onDatagram(datagram, interfaceIndex, {senderIPv4, senderPort});
@@ -70,7 +72,7 @@ std::vector<UdpSocket*> DeviceSearch::sockets() const
     return out;
 }
 
-std::vector<int> DeviceSearch::probeInterfaces() const
+std::vector<int> DeviceSearch::cardInterfaces() const
 {
     if (!m_state.interfaceName.isEmpty()) {
         const QNetworkInterface chosen = interfaceNamed(m_state.interfaceName);
@@ -78,10 +80,6 @@ std::vector<int> DeviceSearch::probeInterfaces() const
             return {};
         return {chosen.index()};
     }
-    // Only the LAN broadcast stays on the segment of the card it leaves by; any
-    // other target is reached through the routing table.
-    if (m_state.broadcast != QHostAddress(QHostAddress::Broadcast))
-        return {0};
     std::vector<int> out;
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
         if (canProbe(iface))
@@ -91,8 +89,76 @@ std::vector<int> DeviceSearch::probeInterfaces() const
     return out;
 }
 
+int DeviceSearch::routeInterface() const
+{
+    if (m_state.interfaceName.isEmpty())
+        return 0;
+    const QNetworkInterface chosen = interfaceNamed(m_state.interfaceName);
+    return chosen.isValid() ? chosen.index() : -1;
+}
+
+std::vector<int> DeviceSearch::probeInterfaces() const
+{
+    if (m_state.targets.empty()) {
+        // Only the LAN broadcast stays on the segment of the card it leaves by; any
+        // other target is reached through the routing table.
+        if (m_state.interfaceName.isEmpty() && m_state.broadcast != QHostAddress(QHostAddress::Broadcast))
+            return {0};
+        return cardInterfaces();
+    }
+    const int route = routeInterface();
+    if (route < 0)
+        return {};
+    std::vector<int> out;
+    const auto add = [&out](int index) {
+        if (std::find(out.begin(), out.end(), index) == out.end())
+            out.push_back(index);
+    };
+    for (const SearchTarget& target : m_state.targets) {
+        if (target.kind == SearchTarget::Kind::Broadcast) {
+            for (int card : cardInterfaces())
+                add(card);
+        } else {
+            add(route);
+        }
+    }
+    return out;
+}
+
+bool DeviceSearch::sendProbe(int interfaceIndex, const QHostAddress& to, TargetReport* report)
+{
+    static const QByteArray probe(kSearchProbe.data(), static_cast<qsizetype>(kSearchProbe.size()));
+    UdpSocket& socket = socketFor(interfaceIndex);
+    socket.setRemoteHost(to);
+    socket.setRemotePort(m_state.gCmdPort);
+    const bool sent = socket.sendData(probe);
+    if (!m_droppedBefore.count(interfaceIndex)) {
+        // Drops count from here: those of an earlier search on the same port are not this one's.
+        m_droppedBefore[interfaceIndex] = std::max<qint64>(0, socket.droppedDatagrams());
+    }
+    if (report) {
+        if (sent) {
+            ++report->sent;
+        } else {
+            if (report->failed++ == 0)
+                report->error = socket.lastSendError();
+        }
+    }
+    return sent;
+}
+
+void DeviceSearch::stopSweep()
+{
+    if (!m_sweepTimer)
+        return;
+    m_sweepTimer.reset();
+    Q_EMIT sweepProgress(m_sweepSent, m_sweepTotal);
+    Q_EMIT sweepFinished();
+}
+
 bool DeviceSearch::start()
 {
+    m_sweepTimer.reset();
     m_devices.clear();
     m_interfaces.clear();
     m_senders.clear();
@@ -106,6 +172,8 @@ bool DeviceSearch::start()
     m_received.clear();
     m_conflictsChanged = false;
     m_firstUnsignalled = -1;
+    m_reports.clear();
+    m_sweepSent = m_sweepTotal = 0;
     Q_EMIT cleared();
     const std::vector<int> interfaces = probeInterfaces();
     // Sockets of interfaces no longer probed are dropped, with any late answers.
@@ -115,18 +183,129 @@ bool DeviceSearch::start()
         else
             ++it;
     }
-    const QByteArray probe(kSearchProbe.data(), static_cast<qsizetype>(kSearchProbe.size()));
+    for (auto& [index, socket] : m_sockets)
+        socket->setLocalPort(m_state.localPort);
     bool sent = false;
-    for (int index : interfaces) {
-        UdpSocket& socket = socketFor(index);
-        socket.setRemoteHost(m_state.broadcast);
-        socket.setRemotePort(m_state.gCmdPort);
-        sent = socket.sendData(probe) || sent;
-        // Drops count from here: those of an earlier search on the same port are not this one's.
-        m_droppedBefore[index] = std::max<qint64>(0, socket.droppedDatagrams());
+    if (m_state.targets.empty()) {
+        for (int index : interfaces)
+            sent = sendProbe(index, m_state.broadcast) || sent;
+        checkCounts();
+        return sent;
+    }
+    if (interfaces.empty())
+        return false;
+    m_cards = cardInterfaces();
+    m_route = routeInterface();
+    for (const SearchTarget& target : m_state.targets) {
+        TargetReport& report = m_reports.emplace_back(TargetReport{target, {}, 0, 0, {}, 0, 0});
+        if (target.kind == SearchTarget::Kind::Broadcast) {
+            report.interfaces = m_cards;
+            for (int card : m_cards)
+                sent = sendProbe(card, QHostAddress(QHostAddress::Broadcast), &report) || sent;
+        } else {
+            report.interfaces = {m_route};
+            if (target.swept())
+                m_sweepTotal += target.addresses();
+            else
+                sent = sendProbe(m_route, QHostAddress(target.first), &report) || sent;
+        }
+    }
+    if (m_sweepTotal > 0) {
+        m_sweepTarget = 0;
+        m_sweepOffset = 0;
+        m_progressAtMs = -1;
+        m_sweepTimer = std::make_unique<QTimer>();
+        m_sweepTimer->setTimerType(Qt::PreciseTimer);
+        m_sweepTimer->setInterval(kSweepTickMs);
+        connect(m_sweepTimer.get(), &QTimer::timeout, this, &DeviceSearch::sweepSome);
+        m_sweepClock.start();
+        m_sweepTimer->start();
+        sweepSome();
+        // A sweep whose every probe so far was refused still goes on: one address may be
+        // unreachable where the next is not.
+        sent = true;
     }
     checkCounts();
     return sent;
+}
+
+void DeviceSearch::sweepSome()
+{
+    if (!m_sweepTimer)
+        return;
+    const int rate = std::clamp(m_state.probeRate, 1, kMaxProbeRate);
+    // The probes owed by now: the first at once, then `rate` a second. After a stall of the event loop
+    // the sweep catches up by at most a tick's burst at a time, so it never floods the LAN.
+    const qint64 elapsedMs = m_sweepClock.elapsed();
+    const std::uint64_t owed =
+        std::min<std::uint64_t>(m_sweepTotal, 1 + std::uint64_t(elapsedMs) * std::uint64_t(rate) / 1000);
+    const std::uint64_t burst = std::max<std::uint64_t>(1, std::uint64_t(rate) * kSweepBurstMs / 1000);
+    std::uint64_t budget = owed > m_sweepSent ? std::min(owed - m_sweepSent, burst) : 0;
+    while (budget > 0 && m_sweepTarget < m_reports.size()) {
+        TargetReport& report = m_reports[m_sweepTarget];
+        if (!report.target.swept() || m_sweepOffset >= report.target.addresses()) {
+            ++m_sweepTarget;
+            m_sweepOffset = 0;
+            continue;
+        }
+        const auto address = static_cast<quint32>(report.target.first + m_sweepOffset);
+        sendProbe(m_route, QHostAddress(address), &report);
+        ++m_sweepOffset;
+        ++m_sweepSent;
+        --budget;
+    }
+    const bool done = m_sweepSent >= m_sweepTotal;
+    if (done || m_progressAtMs < 0 || elapsedMs - m_progressAtMs >= kSweepProgressMs) {
+        m_progressAtMs = elapsedMs;
+        Q_EMIT sweepProgress(m_sweepSent, m_sweepTotal);
+    }
+    if (done) {
+        // Deleted later: this runs inside the timer's own signal.
+        m_sweepTimer.release()->deleteLater();
+        Q_EMIT sweepFinished();
+    }
+}
+
+int DeviceSearch::targetOf(int interfaceIndex, DevicePeer& sender) const
+{
+    if (m_reports.empty())
+        return -1;
+    // A probed address answered from itself: the device is talked to there.
+    for (std::size_t i = 0; i < m_reports.size(); ++i) {
+        const SearchTarget& target = m_reports[i].target;
+        if (target.holds(sender.ipv4) && (target.swept() || target.first == sender.ipv4)) {
+            sender.unicast = true;
+            return static_cast<int>(i);
+        }
+    }
+    int broadcast = -1;
+    for (std::size_t i = 0; i < m_reports.size() && broadcast < 0; ++i)
+        if (m_reports[i].target.kind == SearchTarget::Kind::Broadcast)
+            broadcast = static_cast<int>(i);
+    const bool throughCard = std::find(m_cards.begin(), m_cards.end(), interfaceIndex) != m_cards.end();
+    if (broadcast >= 0 && throughCard && interfaceIndex != m_route)
+        return broadcast;
+    // Else a directed broadcast brought it: of those probed, the one whose address shares the longest
+    // leading part with the sender's (every host of a subnet shares its network part with the
+    // subnet's broadcast address).
+    int best = -1;
+    int bestBits = -1;
+    for (std::size_t i = 0; i < m_reports.size(); ++i) {
+        const SearchTarget& target = m_reports[i].target;
+        if (target.kind != SearchTarget::Kind::Address)
+            continue;
+        const std::uint32_t differ = target.first ^ sender.ipv4;
+        const int bits = differ == 0 ? 32 : std::countl_zero(differ);
+        if (bits > bestBits) {
+            best = static_cast<int>(i);
+            bestBits = bits;
+        }
+    }
+    if (best >= 0) {
+        sender.directedTo = m_reports[static_cast<std::size_t>(best)].target.first;
+        return best;
+    }
+    return broadcast;
 }
 
 std::optional<DeviceRef> DeviceSearch::deviceAt(int index) const
@@ -339,8 +518,12 @@ void DeviceSearch::onDatagram(const QByteArray& datagram, int interfaceIndex, De
     int listed = -1;
     const int index = m_devices.add(bytes, &listed);
     // Only a search answer is listed, or is the repeat of a listed one.
-    if (index >= 0 || listed >= 0)
+    if (index >= 0 || listed >= 0) {
         ++received.searchAnswers;
+        DevicePeer from = sender;
+        if (const int target = targetOf(interfaceIndex, from); target >= 0)
+            ++m_reports[static_cast<std::size_t>(target)].answers;
+    }
     if (index < 0) {
         // The same answer again: from its first sender it is a repeat; from another one, either host may
         // be the device, and the line is marked so that nothing is sent to it.
@@ -349,6 +532,8 @@ void DeviceSearch::onDatagram(const QByteArray& datagram, int interfaceIndex, De
         return;
     }
     m_interfaces.push_back(interfaceIndex);
+    if (const int target = targetOf(interfaceIndex, sender); target >= 0)
+        ++m_reports[static_cast<std::size_t>(target)].devices;
     m_senders.push_back(sender);
     count(m_devices.raw(static_cast<std::size_t>(index)), sender, +1);
     if (m_firstUnsignalled < 0)

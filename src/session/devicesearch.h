@@ -21,6 +21,14 @@
 // with the line built, so about 40 MB at the limit); further new answers are only
 // counted (unlistedAnswers). Answers the system dropped because the receive buffer
 // overflowed are counted too, where the system tells (lostAnswers).
+//
+// With search targets (SessionState::targets) the probe goes to each of them: the LAN broadcast
+// through every card as above, a directed broadcast or one address once, where the routing table
+// sends it, and the addresses of ranges and networks one by one at the session's probe rate, paced by
+// a timer so that the event loop, and a window, keep running. An answer is told to the target that
+// brought it by its sender: a swept address or a probed address is its own target, and that device
+// is sent its commands there (DevicePeer::unicast); another sender answered a broadcast: a directed
+// one that shares the longest leading part of the address with it, else the LAN broadcast.
 
 #include "devicelist.h"
 #include "devicepeer.h"
@@ -28,8 +36,10 @@
 #include "sessionstate.h"
 #include "udpsocket.h"
 
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <map>
@@ -47,8 +57,25 @@ QNetworkInterface interfaceNamed(const QString& name);
 // How many further senders of one answer are kept to be named.
 inline constexpr std::size_t kNamedSendersLimit = 8;
 
+// The sweep's pace: a timer every few milliseconds sends the probes owed by then, at most a short
+// burst's worth at once; its progress is signalled a few times a second.
+inline constexpr int kSweepTickMs = 5;
+inline constexpr int kSweepBurstMs = 20;
+inline constexpr int kSweepProgressMs = 200;
+
 // How many lines one search lists at most.
 inline constexpr int kListedAnswersLimit = 200000;
+
+// How a search with targets went, per target in the order given.
+struct TargetReport {
+    SearchTarget target;
+    std::vector<int> interfaces; // the sockets its probes left through (0: where the routing table sends)
+    std::uint64_t sent = 0;      // probes that left
+    std::uint64_t failed = 0;    // probes the system refused to send
+    QString error;               // why the first of those was refused, in the system's words
+    int answers = 0;             // search answers it brought, repeats included
+    int devices = 0;             // devices listed through it
+};
 
 // Why a line is marked: its IP address is answered by another MAC, its MAC answers from another IP
 // address or sender, or both; and, on its own or beside those, its very answer came from two or more senders
@@ -121,6 +148,16 @@ public:
     // Empty when the chosen interface is not there.
     std::vector<int> probeInterfaces() const;
 
+    // Per target of the session, how its probes went and what answered (empty without targets).
+    const std::vector<TargetReport>& targetReports() const { return m_reports; }
+    // Whether swept addresses are still waiting for their probe.
+    bool sweeping() const { return m_sweepTimer != nullptr && m_sweepSent < m_sweepTotal; }
+    // Probes of ranges and networks sent so far, of all of them.
+    std::uint64_t sweepSent() const { return m_sweepSent; }
+    std::uint64_t sweepTotal() const { return m_sweepTotal; }
+    // Stops a sweep where it is (the list keeps what came).
+    void stopSweep();
+
     // The first socket of the last search (the only one unless it went out on several interfaces).
     UdpSocket& socket();
     // Every socket of the last search, one per interface the probe left through.
@@ -136,6 +173,10 @@ Q_SIGNALS:
     void conflictsChanged();
     // lostAnswers() or unlistedAnswers() changed (looked at once per read of the sockets).
     void searchCountsChanged();
+    // A sweep sent `sent` of its `total` probes (signalled a few times a second, and at its end).
+    void sweepProgress(quint64 sent, quint64 total);
+    // The last probe of a sweep left (or the sweep was stopped).
+    void sweepFinished();
 
 private:
     // The search answer of the device at `index`, read; nothing for an index off the list.
@@ -172,6 +213,16 @@ private:
     using MacOwners = Owners<MacOwner>;  // by MAC: where it answered from
 
     void onDatagram(const QByteArray& datagram, int interfaceIndex, DevicePeer sender);
+    // The interfaces the LAN broadcast leaves through, and the one everything else leaves by.
+    std::vector<int> cardInterfaces() const;
+    int routeInterface() const;
+    // Sends the probe to `to` through the socket of `interfaceIndex`; false when it could not leave.
+    bool sendProbe(int interfaceIndex, const QHostAddress& to, TargetReport* report = nullptr);
+    // Sends the probes a sweep owes by now.
+    void sweepSome();
+    // The target an answer from `sender` through `interfaceIndex` came for (-1: none), and marks the
+    // sender with where its commands go.
+    int targetOf(int interfaceIndex, DevicePeer& sender) const;
     void flushAdded();
     // Records another sender of the answer listed at `index`.
     void noteSender(int index, DevicePeer sender);
@@ -203,6 +254,17 @@ private:
     qint64 m_signalledUnlisted = 0;
     bool m_conflictsChanged = false;
     int m_firstUnsignalled = -1; // first index not yet in a devicesAdded signal
+    std::vector<TargetReport> m_reports;
+    std::vector<int> m_cards; // the interfaces of the LAN broadcast in this search
+    int m_route = 0;
+    // The sweep: the target and address of its next probe, and the clock that paces it.
+    std::unique_ptr<QTimer> m_sweepTimer;
+    QElapsedTimer m_sweepClock;
+    std::uint64_t m_sweepSent = 0;
+    std::uint64_t m_sweepTotal = 0;
+    std::size_t m_sweepTarget = 0;
+    std::uint64_t m_sweepOffset = 0;
+    qint64 m_progressAtMs = -1;
 };
 
 } // namespace lv

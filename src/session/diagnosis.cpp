@@ -318,7 +318,48 @@ Diagnosis diagnose(const DeviceSearch& search, const SessionState& state, int wa
     }
     d.devices = static_cast<int>(search.devices().size());
     d.outsideSubnet = devicesByCard(search, d.interfaces, true);
+    d.targets = search.targetReports();
+    if (!d.targets.empty()) {
+        d.target = targetTexts(state.targets).join(QStringLiteral(", "));
+        d.lanBroadcast = std::any_of(d.targets.begin(), d.targets.end(), [](const TargetReport& r) {
+            return r.target.kind == SearchTarget::Kind::Broadcast;
+        });
+    }
     return d;
+}
+
+QString sweepOf(const SearchTarget& target)
+{
+    return QHostAddress(target.first & 0xFFFFFF00u).toString() + QStringLiteral("/24");
+}
+
+QString targetFinding(const TargetReport& report, quint16 port, const QString& sweepOption)
+{
+    const SearchTarget& target = report.target;
+    if (report.sent == 0 && report.failed > 0)
+        return QStringLiteral("Nothing could be sent to %1 (%2): check that a route leads there (ip route get %3) "
+                              "and that the system lets this program send there.")
+            .arg(target.text, report.error, QHostAddress(target.first).toString());
+    if (report.devices > 0)
+        return {};
+    QString text;
+    if (target.kind == SearchTarget::Kind::Address && target.kindName() == QLatin1String("directed broadcast"))
+        text = QStringLiteral("No device answered the directed broadcast %1: routers do not forward directed "
+                              "broadcasts unless told to (Linux drops them by default). Sweep the network instead: %2.")
+                   .arg(target.text, sweepOption.arg(sweepOf(target)));
+    else if (target.kind == SearchTarget::Kind::Broadcast)
+        text = QStringLiteral("No device answered the LAN broadcast: it reaches only the networks of this "
+                              "system's cards; devices behind a router are found by a sweep (%1).")
+                   .arg(sweepOption.arg(QStringLiteral("10.20.0.0/24")));
+    else
+        text = QStringLiteral("No device answered at %1: check that a route leads there (ip route get %2) and that "
+                              "the devices' command port is %3; a firewall on the way must let UDP port %3 through "
+                              "and the answers back.")
+                   .arg(target.text, QHostAddress(target.first).toString())
+                   .arg(port);
+    if (report.failed > 0)
+        text += QStringLiteral(" %1 of its probes could not be sent (%2).").arg(report.failed).arg(report.error);
+    return text;
 }
 
 } // namespace lv

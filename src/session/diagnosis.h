@@ -6,6 +6,7 @@
 // and the likely causes of an empty list, most basic first, or what is amiss with a list that has
 // devices. The CLI's diagnose and the window's "No device answered" both read it.
 
+#include "devicesearch.h"
 #include "sessionstate.h"
 
 #include <QString>
@@ -63,6 +64,8 @@ struct Diagnosis {
     // Per card, the devices that answered from an address outside every network of that card.
     std::vector<CardDevices> outsideSubnet;
     std::vector<InterfaceReport> interfaces;
+    // Per target, when the search had targets: what it sent and what answered.
+    std::vector<TargetReport> targets;
 };
 
 // Why no device may have answered, most basic first; and, once devices answered, what is amiss.
@@ -75,6 +78,12 @@ enum class Cause {
     NoAnswer,             // nothing came back through any interface
     OutsideSubnet,        // devices answered from outside every network of their card
 };
+
+// Why a target brought no device, in plain words with what to do; empty when it brought one. `port` is
+// the command port, `options` says how the operator names a target to sweep ("--target %1").
+QString targetFinding(const TargetReport& report, quint16 port, const QString& sweepOption);
+// The network a directed broadcast or one address most likely stands for, to sweep instead: its /24.
+QString sweepOf(const SearchTarget& target);
 
 // The causes that fit, in the order above; when a device answered, only OutsideSubnet may.
 std::vector<Cause> likelyCauses(const Diagnosis& diagnosis);

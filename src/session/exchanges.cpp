@@ -56,7 +56,7 @@ void ConfigRequest::start()
     if (!address)
         return finish(Outcome::NotADevice);
     // This request and whatever follows on the channel (the Update) leave by the device's card.
-    m_channel.setInterface(m_device.interfaceIndex);
+    m_channel.aimAt(m_device.interfaceIndex, m_device.sender);
     m_channel.beginExchange();
     m_channel.expectFrom(m_device.sender);
     m_channel.buffer().expectConfiguration(macFieldOfEntry(m_device.raw));
@@ -160,7 +160,7 @@ void UpdateExchange::start()
     // never applies "U " to a set command it did not get.
     if (!fits(m_plan))
         return finish(Outcome::TooLarge);
-    m_channel.setInterface(m_device.interfaceIndex);
+    m_channel.aimAt(m_device.interfaceIndex, m_device.sender);
     m_channel.beginExchange();
     // The answer to "U " comes from the device; one that takes a new IP address may answer from there.
     DevicePeer peer = m_device.sender;

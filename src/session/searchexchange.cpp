@@ -3,6 +3,8 @@
 
 #include "searchexchange.h"
 
+#include <algorithm>
+
 namespace lv {
 
 SearchExchange::SearchExchange(DeviceSearch& search, SearchEnds ends, QObject* parent)
@@ -19,6 +21,32 @@ SearchExchange::SearchExchange(DeviceSearch& search, SearchEnds ends, QObject* p
     });
     connect(&m_idle, &QTimer::timeout, this, [this] { finish(); });
     connect(&m_search, &DeviceSearch::deviceAdded, this, &SearchExchange::onDeviceAdded);
+    // A sweep's waits count from its last probe: the last address swept gets the whole wait to answer.
+    connect(&m_search, &DeviceSearch::sweepFinished, this, [this] {
+        if (m_running && !m_wait.isActive())
+            startWaits();
+    });
+}
+
+int SearchExchange::boundMs() const
+{
+    const SessionState& state = m_search.state();
+    std::uint64_t swept = 0;
+    for (const SearchTarget& target : state.targets)
+        if (target.swept())
+            swept += target.addresses();
+    // The sweep's time at its rate, with a fifth more for a busy event loop.
+    const std::uint64_t sweepMs = swept * 1200 / std::uint64_t(std::max(1, state.probeRate));
+    return static_cast<int>(std::min<std::uint64_t>(sweepMs, 1u << 30)) + m_ends.waitMs;
+}
+
+void SearchExchange::startWaits()
+{
+    // A LAN that stays quiet for the idle time is done too, also before the first answer; a quiet spell
+    // as long as the wait is the wait.
+    if (quietEnds())
+        m_idle.start(m_ends.idleMs);
+    m_wait.start(m_ends.waitMs);
 }
 
 void SearchExchange::start()
@@ -35,11 +63,8 @@ void SearchExchange::start()
         const bool named = !m_search.state().interfaceName.isEmpty();
         return finish(named && m_search.probeInterfaces().empty() ? Outcome::NoInterface : Outcome::NotSent);
     }
-    // A LAN that stays quiet for the idle time is done too, also before the first answer; a quiet spell
-    // as long as the wait is the wait.
-    if (quietEnds())
-        m_idle.start(m_ends.idleMs);
-    m_wait.start(m_ends.waitMs);
+    if (!m_search.sweeping())
+        startWaits();
 }
 
 void SearchExchange::onDeviceAdded(int)
@@ -49,7 +74,7 @@ void SearchExchange::onDeviceAdded(int)
     m_result.lastDeviceMs = m_clock.elapsed();
     if (m_ends.expect > 0 && static_cast<int>(m_search.devices().size()) >= m_ends.expect)
         return finish();
-    if (quietEnds())
+    if (quietEnds() && m_wait.isActive())
         m_idle.start(m_ends.idleMs);
 }
 
@@ -62,6 +87,8 @@ void SearchExchange::finish(std::optional<Outcome> outcome)
     m_running = false;
     m_wait.stop();
     m_idle.stop();
+    // Ended before its sweep did (a count reached, or aborted): the rest of the addresses are not probed.
+    m_search.stopSweep();
     m_result.endedMs = m_clock.elapsed();
     m_result.devices = static_cast<int>(m_search.devices().size());
     m_result.conflicts = m_search.conflictCount();

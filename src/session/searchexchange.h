@@ -64,7 +64,8 @@ public:
     void start() override;
     // Ends the search for whoever asked; the list goes on taking late answers as always.
     void abort() override { finish(Outcome::Aborted); }
-    int boundMs() const override { return m_ends.waitMs; }
+    // The wait, after the sweep's last probe when the search sweeps.
+    int boundMs() const override;
     const SearchResult& result() const { return m_result; }
 
     bool running() const { return m_running; }
@@ -74,6 +75,7 @@ public:
 
 private:
     void onDeviceAdded(int index);
+    void startWaits();
     // Whether a quiet spell ends the search before its wait.
     bool quietEnds() const { return m_ends.idleMs >= 0 && m_ends.idleMs < m_ends.waitMs; }
     void finish(std::optional<Outcome> outcome = std::nullopt);

@@ -5,11 +5,13 @@
 
 #include "loaders.h"
 #include "modeltable.h"
+#include "searchtarget.h"
 
 #include <QHostAddress>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace lv {
 
@@ -25,6 +27,11 @@ struct SessionState {
     QHostAddress broadcast{QHostAddress::Broadcast};
     // The network interface the search keeps to, by name; empty: every interface.
     QString interfaceName;
+    // Where the search sends its probe; empty: to `broadcast` alone, as without targets.
+    std::vector<SearchTarget> targets;
+    int probeRate = kDefaultProbeRate; // probes a second of a sweep
+    // The UDP port every socket binds; 0: the system picks one for each.
+    quint16 localPort = 0;
 };
 
 // The command-port rule of the input box: a numeric text is rounded to a whole

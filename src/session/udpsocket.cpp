@@ -13,14 +13,102 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <algorithm>
+#include <map>
+
 namespace lv {
+
+// One system socket on a fixed local port, shared by every UdpSocket of the process set to that port.
+// Its reader is a UdpSocket of its own, bound to the port on every address, that reads as every
+// socket does; what it reads is handed to the users it is for.
+class SharedPort final : public QObject {
+public:
+    explicit SharedPort(quint16 port) : m_port(port)
+    {
+        m_reader.m_bindPort = port;
+        connect(&m_reader, &UdpSocket::datagramArrival, this, &SharedPort::dispatch);
+        connect(&m_reader, &UdpSocket::batchEnded, this, [this] {
+            for (UdpSocket* user : std::vector<UdpSocket*>(m_users))
+                if (std::find(m_users.begin(), m_users.end(), user) != m_users.end())
+                    Q_EMIT user->batchEnded();
+        });
+    }
+
+    // The shared socket of `port`, opened on first use; null when the port cannot be bound.
+    static std::shared_ptr<SharedPort> of(quint16 port, QString* error)
+    {
+        static std::map<quint16, std::weak_ptr<SharedPort>> ports;
+        if (std::shared_ptr<SharedPort> open = ports[port].lock())
+            return open;
+        // Deleted through the event loop: the last user may let go of it while its reader is reading.
+        std::shared_ptr<SharedPort> shared(new SharedPort(port), [](SharedPort* p) { p->deleteLater(); });
+        if (!shared->m_reader.ensureOpen()) {
+            if (error)
+                *error = QStringLiteral("the local port %1 cannot be bound: %2")
+                             .arg(port)
+                             .arg(shared->m_reader.m_socket ? shared->m_reader.m_socket->errorString() : QString());
+            return nullptr;
+        }
+        ports[port] = shared;
+        return shared;
+    }
+
+    void attach(UdpSocket* user)
+    {
+        if (std::find(m_users.begin(), m_users.end(), user) == m_users.end())
+            m_users.push_back(user);
+    }
+    void detach(UdpSocket* user) { std::erase(m_users, user); }
+    UdpSocket& reader() { return m_reader; }
+    quint16 port() const { return m_port; }
+
+private:
+    void dispatch(const QNetworkDatagram& datagram)
+    {
+        const int card = datagram.interfaceIndex();
+        const quint32 ip = datagram.senderAddress().toIPv4Address();
+        const auto port = static_cast<quint16>(datagram.senderPort());
+        for (UdpSocket* user : std::vector<UdpSocket*>(m_users)) {
+            if (std::find(m_users.begin(), m_users.end(), user) == m_users.end())
+                continue; // detached by an earlier receiver
+            const bool throughItsCard = user->m_interfaceIndex <= 0 || card == 0 || card == user->m_interfaceIndex;
+            if (throughItsCard && (!user->m_filter || user->m_filter(ip, port)))
+                user->deliver(nullptr, datagram.data(), ip, port, card);
+        }
+    }
+
+    quint16 m_port;
+    UdpSocket m_reader;
+    std::vector<UdpSocket*> m_users;
+};
 
 UdpSocket::UdpSocket(QObject* parent) : QObject(parent) {}
 
-UdpSocket::~UdpSocket() = default;
+UdpSocket::~UdpSocket()
+{
+    if (m_shared)
+        m_shared->detach(this);
+}
+
+void UdpSocket::setLocalPort(quint16 port)
+{
+    if (port == m_localPort)
+        return;
+    renew();
+    m_localPort = port;
+}
 
 bool UdpSocket::ensureOpen()
 {
+    if (m_localPort != 0) {
+        if (!m_shared) {
+            m_shared = SharedPort::of(m_localPort, &m_lastSendError);
+            if (!m_shared)
+                return false;
+        }
+        m_shared->attach(this);
+        return true;
+    }
     if (m_socket && m_socket->state() == QAbstractSocket::BoundState)
         return true;
     delete m_socket;
@@ -38,6 +126,10 @@ bool UdpSocket::ensureOpen()
 
 bool UdpSocket::bindToInterface()
 {
+    if (m_bindPort != 0) {
+        // The shared socket of a fixed port: on every address, each datagram sent through its card.
+        return m_socket->bind(QHostAddress::AnyIPv4, m_bindPort);
+    }
     if (m_interfaceIndex <= 0)
         return m_socket->bind(QHostAddress::AnyIPv4, 0);
     const QNetworkInterface iface = QNetworkInterface::interfaceFromIndex(m_interfaceIndex);
@@ -67,6 +159,18 @@ void UdpSocket::setInterface(int interfaceIndex)
 bool UdpSocket::sendData(const QByteArray& bytes)
 {
     m_lastSendError.clear();
+    if (m_localPort != 0) {
+        if (!ensureOpen())
+            return false;
+        QNetworkDatagram datagram(bytes, m_remoteHost, m_remotePort);
+        if (m_interfaceIndex > 0)
+            datagram.setInterfaceIndex(static_cast<uint>(m_interfaceIndex));
+        QUdpSocket* shared = m_shared->reader().m_socket;
+        if (shared->writeDatagram(datagram) == bytes.size())
+            return true;
+        m_lastSendError = shared->errorString();
+        return false;
+    }
     if (!ensureOpen()) {
         m_lastSendError = m_socket ? m_socket->errorString() : QStringLiteral("the socket could not be opened");
         return false;
@@ -79,6 +183,10 @@ bool UdpSocket::sendData(const QByteArray& bytes)
 
 void UdpSocket::renew()
 {
+    if (m_shared) {
+        m_shared->detach(this);
+        m_shared.reset();
+    }
     if (!m_socket)
         return;
     m_socket->disconnect(this);
@@ -89,16 +197,22 @@ void UdpSocket::renew()
 
 quint16 UdpSocket::localPort() const
 {
+    if (m_shared)
+        return m_shared->port();
     return m_socket ? m_socket->localPort() : 0;
 }
 
 int UdpSocket::receiveBufferSize() const
 {
+    if (m_shared)
+        return m_shared->reader().receiveBufferSize();
     return m_socket ? m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() : 0;
 }
 
 qint64 UdpSocket::droppedDatagrams() const
 {
+    if (m_shared)
+        return m_shared->reader().droppedDatagrams();
     return m_socket && m_socket->socketDescriptor() >= 0 ? lv::droppedDatagrams(m_socket->socketDescriptor()) : 0;
 }
 
@@ -106,7 +220,8 @@ bool UdpSocket::deliver(QUdpSocket* socket, const QByteArray& bytes, quint32 sen
                         int interfaceIndex)
 {
     Q_EMIT dataArrival(bytes, senderIPv4, senderPort);
-    if (socket != m_socket)
+    // From a shared port (no socket of its own), or read from the socket it still has.
+    if (socket != m_socket && socket != nullptr)
         return false;
     if (isSignalConnected(QMetaMethod::fromSignal(&UdpSocket::datagramArrival))) {
         QNetworkDatagram datagram(bytes);

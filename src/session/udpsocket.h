@@ -5,6 +5,14 @@
 // received, broadcast allowed. The local port is left to the operating system
 // and taken at the first send, so a socket receives the answers to what it sent.
 //
+// With a fixed local port (setLocalPort, for a host firewall that lets answers in to one port) every
+// such socket of the process shares one system socket bound to that port: the system would hand an
+// answer to only one of several sockets bound to one port, not to the one that waits for it. The
+// shared socket sends each socket's datagrams (through its card, named per datagram) and hands each
+// datagram that arrives to the sockets it is for: those of the card it came in on (or of no card),
+// whose sender filter, if any, takes it. A renewed socket keeps the port, so a late answer is told
+// from the next one by its sender alone.
+//
 // A burst of answers is read a few milliseconds' worth at a time: the socket
 // then returns to the event loop, so timers and windows keep running, and comes
 // back at once for the rest, or a millisecond later when it has caught up with
@@ -15,6 +23,7 @@
 #include <QNetworkDatagram>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QUdpSocket;
@@ -22,6 +31,7 @@ class QUdpSocket;
 namespace lv {
 
 class DatagramBatch;
+class SharedPort;
 
 class UdpSocket final : public QObject {
     Q_OBJECT
@@ -49,6 +59,15 @@ public:
     // that arrive late for an earlier exchange are never read as answers to the next.
     void renew();
 
+    // The port the socket binds from its next send on; 0: the system picks a fresh one each time.
+    void setLocalPort(quint16 port);
+    // With a fixed local port: only datagrams this takes are signalled (others are for other sockets
+    // on the port). Without, it is not asked.
+    void setSenderFilter(std::function<bool(quint32 senderIPv4, quint16 senderPort)> filter)
+    {
+        m_filter = std::move(filter);
+    }
+
     quint16 localPort() const;
     // The receive buffer the system granted, in bytes; 0 before the first send.
     int receiveBufferSize() const;
@@ -67,6 +86,7 @@ Q_SIGNALS:
     void batchEnded();
 
 private:
+    friend class SharedPort;
     bool ensureOpen();
     bool bindToInterface();
     void readPending();
@@ -81,6 +101,10 @@ private:
     int m_interfaceIndex = 0;
     bool m_continuationPosted = false;
     QString m_lastSendError;
+    quint16 m_localPort = 0;
+    quint16 m_bindPort = 0; // the port the system socket binds (the shared port's reader); 0: any
+    std::shared_ptr<SharedPort> m_shared;
+    std::function<bool(quint32, quint16)> m_filter;
 };
 
 // The receive buffer asked of the system. A search answered by 50,000 devices
