@@ -269,7 +269,10 @@ TEST_P(CliInputFile, IsRefusedAtOnce)
         // Sparse: its size is past the bound without the disk holding it.
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(QByteArray(c.option) == "apply" ? 64 * 1024 * 1024 + 1 : 64 * 1024 + 1));
+        const QByteArray option(c.option);
+        ASSERT_TRUE(file.resize(option == "apply"            ? 64 * 1024 * 1024 + 1
+                                : option == "--targets-file" ? 1024 * 1024 + 1
+                                                             : 64 * 1024 + 1));
     } else {
         path = dir.path();
     }
@@ -298,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"PasswordHuge", "huge", "--password-file", "larger than 65536 bytes"},
                       InputCase{"AccessCodeFifo", "fifo", "--access-code-file", "not a regular file"},
                       InputCase{"AccessCodeZero", "zero", "--access-code-file", "not a regular file"},
+                      InputCase{"TargetsFileFifo", "fifo", "--targets-file", "not a regular file"},
+                      InputCase{"TargetsFileHuge", "huge", "--targets-file", "larger than 1048576 bytes"},
+                      InputCase{"TargetsFileDirectory", "directory", "--targets-file", "not a regular file"},
                       InputCase{"PasswordHoldingANul", "nul", "--password-file", "holds a NUL, CR or LF"},
                       InputCase{"AccessCodeHoldingACr", "cr", "--access-code-file", "holds a NUL, CR or LF"}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -96,6 +96,9 @@ void CliContext::startSession()
     m_state.gCmdPort = m_options.port;
     m_state.broadcast = m_options.broadcast;
     m_state.interfaceName = m_options.interfaceName;
+    m_state.targets = m_options.targets;
+    m_state.probeRate = m_options.rate;
+    m_state.localPort = m_options.localPort;
     m_search = std::make_unique<DeviceSearch>(m_state);
     m_channel = std::make_unique<CommandChannel>(m_state);
     if (m_wireLog)
@@ -128,13 +131,16 @@ std::optional<Failure> CliContext::runSearch(SearchEnds ends)
             m_wireLog->sent(socket->localPort(),
                             QByteArray(kSearchProbe.data(), static_cast<qsizetype>(kSearchProbe.size())));
         }
-    waitFor(m_searchRun.get(), &SearchExchange::finished, m_options.waitMs + 5000,
+    waitFor(m_searchRun.get(), &SearchExchange::finished, m_searchRun->boundMs() + 5000,
             [this] { return m_searchRun->isFinished(); });
     switch (m_searchRun->result().outcome) {
     case SearchResult::Outcome::NoInterface:
         return failureOf(m_searchRun->result(), {.interfaceName = m_state.interfaceName});
     case SearchResult::Outcome::NotSent:
-        return failureOf(m_searchRun->result(), {.target = m_state.broadcast.toString(), .port = m_state.gCmdPort});
+        return failureOf(m_searchRun->result(),
+                         {.target = m_state.targets.empty() ? m_state.broadcast.toString()
+                                                            : targetTexts(m_state.targets).join(QStringLiteral(", ")),
+                          .port = m_state.gCmdPort});
     case SearchResult::Outcome::Listed:
     case SearchResult::Outcome::NothingAnswered:
     case SearchResult::Outcome::Aborted:

@@ -9,6 +9,7 @@
 #include "devicesearch.h"
 #include "helpformat.h"
 #include "interfacename.h"
+#include "searchexchange.h"
 #include "tagmessage.h"
 #include "wait.h"
 
@@ -56,6 +57,61 @@ QJsonObject jsonOf(const InterfaceReport& r)
     return o;
 }
 
+QJsonObject jsonOf(const TargetReport& r, quint16 port)
+{
+    QJsonArray via;
+    for (int index : r.interfaces)
+        via.append(index == 0 ? QStringLiteral("(routing table)") : QNetworkInterface::interfaceNameFromIndex(index));
+    QJsonObject o{{QStringLiteral("target"), r.target.text},
+                  {QStringLiteral("kind"), r.target.kindName()},
+                  {QStringLiteral("addresses"), static_cast<qint64>(r.target.addresses())},
+                  {QStringLiteral("sent"), static_cast<qint64>(r.sent)},
+                  {QStringLiteral("failed"), static_cast<qint64>(r.failed)},
+                  {QStringLiteral("via"), via},
+                  {QStringLiteral("answers"), r.answers},
+                  {QStringLiteral("devices"), r.devices}};
+    if (!r.error.isEmpty())
+        o.insert(QStringLiteral("sendError"), r.error);
+    const QString finding = targetFinding(r, port, QStringLiteral("--target %1"));
+    o.insert(QStringLiteral("finding"), finding.isEmpty() ? QJsonValue() : QJsonValue(finding));
+    return o;
+}
+
+// Lays rows out in columns two spaces apart, the first row the head.
+QString columns(const std::vector<QStringList>& rows)
+{
+    std::vector<qsizetype> widths(rows.front().size(), 0);
+    for (const QStringList& row : rows)
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[static_cast<std::size_t>(i)] = std::max(widths[static_cast<std::size_t>(i)], row[i].size());
+    QString text;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[static_cast<std::size_t>(i)] + 2) : row[i];
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// Per target: its kind, the probes that left and that could not, the way out, what answered.
+QString targetTable(const Diagnosis& d)
+{
+    std::vector<QStringList> rows{{QStringLiteral("Target"), QStringLiteral("Kind"), QStringLiteral("Probes"),
+                                   QStringLiteral("Via"), QStringLiteral("Answers"), QStringLiteral("Devices")}};
+    for (const TargetReport& r : d.targets) {
+        QStringList via;
+        for (int index : r.interfaces)
+            via << (index == 0 ? QStringLiteral("routing table") : QNetworkInterface::interfaceNameFromIndex(index));
+        QString probes = QStringLiteral("%1 sent").arg(r.sent);
+        if (r.failed > 0)
+            probes += QStringLiteral(", %1 not sent (%2)").arg(r.failed).arg(r.error);
+        rows.push_back({r.target.text, r.target.kindName(), probes, via.join(QLatin1Char(' ')),
+                        QString::number(r.answers), QString::number(r.devices)});
+    }
+    return columns(rows);
+}
+
 QString table(const Diagnosis& d)
 {
     const QStringList head{QStringLiteral("Interface"),     QStringLiteral("State"), QStringLiteral("IPv4"),
@@ -75,18 +131,7 @@ QString table(const Diagnosis& d)
                         r.probed ? QString::number(r.answers) : QStringLiteral("-"),
                         r.probed ? QString::number(r.searchAnswers) : QStringLiteral("-")});
     }
-    std::vector<qsizetype> widths(head.size(), 0);
-    for (const QStringList& row : rows)
-        for (qsizetype i = 0; i < row.size(); ++i)
-            widths[static_cast<std::size_t>(i)] = std::max(widths[static_cast<std::size_t>(i)], row[i].size());
-    QString text;
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype i = 0; i < row.size(); ++i)
-            line += i + 1 < row.size() ? row[i].leftJustified(widths[static_cast<std::size_t>(i)] + 2) : row[i];
-        text += line + QLatin1Char('\n');
-    }
-    return text;
+    return columns(rows);
 }
 
 } // namespace
@@ -185,6 +230,10 @@ CommandResult runDiagnose(CliContext& context, const QCommandLineParser& /*parse
             log->sent(socket->localPort(),
                       QByteArray(kSearchProbe.data(), static_cast<qsizetype>(kSearchProbe.size())));
         }
+    // A sweep sends its last probe first; the wait counts from there.
+    if (search.sweeping())
+        waitFor(&search, &DeviceSearch::sweepFinished, SearchExchange(search, {}).boundMs() + 5000,
+                [&search] { return !search.sweeping(); });
     waitMs(context.options().waitMs);
     Diagnosis d = diagnose(search, state, context.options().waitMs);
     const quint16 defaultPort = defaultCommandPort();
@@ -205,14 +254,20 @@ CommandResult runDiagnose(CliContext& context, const QCommandLineParser& /*parse
         for (Cause cause : causes)
             causeList.append(
                 QJsonObject{{QStringLiteral("cause"), causeKey(cause)}, {QStringLiteral("text"), causeText(cause, d)}});
-        out.document(QJsonObject{{QStringLiteral("port"), d.port},
-                                 {QStringLiteral("target"), d.target},
-                                 {QStringLiteral("waitMs"), d.waitMs},
-                                 {QStringLiteral("devices"), d.devices},
-                                 {QStringLiteral("interfaces"), interfaces},
-                                 {QStringLiteral("causes"), causeList}});
+        QJsonObject document{{QStringLiteral("port"), d.port},           {QStringLiteral("target"), d.target},
+                             {QStringLiteral("waitMs"), d.waitMs},       {QStringLiteral("devices"), d.devices},
+                             {QStringLiteral("interfaces"), interfaces}, {QStringLiteral("causes"), causeList}};
+        if (!d.targets.empty()) {
+            QJsonArray targets;
+            for (const TargetReport& r : d.targets)
+                targets.append(jsonOf(r, d.port));
+            document.insert(QStringLiteral("targets"), targets);
+        }
+        out.document(document);
     } else {
         QString text = table(d);
+        if (!d.targets.empty())
+            text += QLatin1Char('\n') + targetTable(d);
         text += QStringLiteral("\nCommand port %1, probe to %2, %3 ms waited: %4 device(s) answered.\n")
                     .arg(d.port)
                     .arg(d.target)
@@ -223,6 +278,12 @@ CommandResult runDiagnose(CliContext& context, const QCommandLineParser& /*parse
             for (Cause cause : causes)
                 text += wrappedCause(causeText(cause, d)) + QLatin1Char('\n');
         }
+        QStringList findings;
+        for (const TargetReport& r : d.targets)
+            if (const QString finding = targetFinding(r, d.port, QStringLiteral("--target %1")); !finding.isEmpty())
+                findings << wrappedCause(finding);
+        if (!findings.isEmpty())
+            text += QStringLiteral("\nTargets:\n") + findings.join(QLatin1Char('\n')) + QLatin1Char('\n');
         out.text(text);
     }
     // No device answering is the finding here, but a script still tells it from an answer by the code.

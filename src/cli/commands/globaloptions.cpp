@@ -3,6 +3,7 @@
 
 #include "globaloptions.h"
 
+#include "inputfile.h"
 #include "latin1.h"
 #include "operands.h"
 #include "secretinput.h"
@@ -27,7 +28,12 @@ enum GlobalOption {
     Verbose,
     Quiet,
     Interface,
-    Retries
+    Retries,
+    Target,
+    TargetsFile,
+    Rate,
+    MaxAddresses,
+    LocalPort
 };
 
 } // namespace
@@ -65,9 +71,80 @@ const QList<QCommandLineOption>& globalOptionList()
          QStringLiteral("Send a configuration request or an Update that got no answer at all up to N times "
                         "more (0); a device that answered is never asked again."),
          QStringLiteral("N")},
+        {QStringLiteral("target"),
+         QStringLiteral("Search there as well as or instead of the LAN broadcast (repeatable): 255.255.255.255, a "
+                        "directed broadcast (10.20.0.255), an address (10.20.0.17), a range (10.20.0.10-10.20.0.99) "
+                        "or a network (10.20.0.0/24). Ranges and networks are swept, one probe to each address; a "
+                        "device found so is sent its commands at its own address."),
+         QStringLiteral("SPEC")},
+        {QStringLiteral("targets-file"),
+         QStringLiteral("Search the targets FILE names, one SPEC a line (# starts a comment)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("rate"),
+         QStringLiteral("Probes a second of a sweep, 1 to 100000 (1000). The search listens --wait after the last."),
+         QStringLiteral("N")},
+        {QStringLiteral("max-addresses"),
+         QStringLiteral("The most addresses the targets may sweep in all, up to 16777216 (65536)."),
+         QStringLiteral("N")},
+        {QStringLiteral("local-port"),
+         QStringLiteral("The UDP port every socket binds, 1 to 65535, so a firewall can let the answers in to one "
+                        "port (the system picks one for each)."),
+         QStringLiteral("N")},
     };
     return options;
 }
+
+namespace {
+
+std::optional<QString> readTargetOptions(const QCommandLineParser& parser, GlobalOptions& options)
+{
+    const auto& o = globalOptionList();
+    // Targets before the command's name and after it are all searched.
+    for (const QString& spec : parser.values(o[Target])) {
+        QString why;
+        std::optional<SearchTarget> target = parseSearchTarget(spec, &why);
+        if (!target)
+            return QStringLiteral("--target: ") + why;
+        options.targets.push_back(std::move(*target));
+    }
+    if (parser.isSet(o[TargetsFile])) {
+        const QString path = parser.value(o[TargetsFile]);
+        QString error;
+        const std::optional<QByteArray> bytes = readInputFile(path, kMaxTargetsFileBytes, &error);
+        if (!bytes)
+            return QStringLiteral("--targets-file: ") + error;
+        std::optional<std::vector<SearchTarget>> read = parseSearchTargetLines(
+            QString::fromUtf8(*bytes), path == QLatin1String("-") ? QStringLiteral("standard input") : path, &error);
+        if (!read)
+            return QStringLiteral("--targets-file: ") + error;
+        if (read->empty())
+            return QStringLiteral("--targets-file: %1 names no target").arg(path);
+        options.targets.insert(options.targets.end(), read->begin(), read->end());
+    }
+    if (parser.isSet(o[Rate])) {
+        const std::optional<int> rate = strictNumber(parser.value(o[Rate]), 1, kMaxProbeRate);
+        if (!rate)
+            return QStringLiteral("--rate needs probes a second from 1 to %1").arg(kMaxProbeRate);
+        options.rate = *rate;
+    }
+    if (parser.isSet(o[MaxAddresses])) {
+        const std::optional<int> limit = strictNumber(parser.value(o[MaxAddresses]), 1, int(kMaxSweepLimit));
+        if (!limit)
+            return QStringLiteral("--max-addresses needs a number from 1 to %1").arg(kMaxSweepLimit);
+        options.maxAddresses = std::uint64_t(*limit);
+    }
+    if (const std::optional<QString> why = sweepRefusal(options.targets, options.maxAddresses))
+        return *why + QStringLiteral(" (--max-addresses raises the limit, up to %1)").arg(kMaxSweepLimit);
+    if (parser.isSet(o[LocalPort])) {
+        const std::optional<int> port = strictNumber(parser.value(o[LocalPort]), 1, 65535);
+        if (!port)
+            return QStringLiteral("--local-port needs a port from 1 to 65535");
+        options.localPort = static_cast<quint16>(*port);
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<QString> readGlobalOptions(const QCommandLineParser& parser, GlobalOptions& options)
 {
@@ -124,6 +201,8 @@ std::optional<QString> readGlobalOptions(const QCommandLineParser& parser, Globa
             return QStringLiteral("--retries needs a number from 0 to 10");
         options.retries = *retries;
     }
+    if (const std::optional<QString> why = readTargetOptions(parser, options))
+        return why;
     options.json = options.json || parser.isSet(o[Json]);
     options.stats = options.stats || parser.isSet(o[Stats]);
     options.showSecrets = options.showSecrets || parser.isSet(o[ShowSecrets]);

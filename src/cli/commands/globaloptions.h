@@ -5,13 +5,16 @@
 // global options come to, read and checked once for every command.
 
 #include "exchanges.h"
+#include "searchtarget.h"
 
 #include <QCommandLineOption>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -31,6 +34,10 @@ struct GlobalOptions {
     bool verbose = false;
     bool quiet = false;    // only errors
     QString interfaceName; // empty: every interface
+    std::vector<SearchTarget> targets; // --target and --targets-file, in the order given
+    int rate = kDefaultProbeRate;
+    std::uint64_t maxAddresses = kDefaultSweepLimit;
+    quint16 localPort = 0; // 0: the system picks
 };
 
 // The environment variable that may hold the setup password.

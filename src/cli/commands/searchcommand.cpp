@@ -187,7 +187,10 @@ void noteWhatIsMissing(CliContext& context)
     }
     out.error(QStringLiteral("No device answered (port %1, probe to %2 through %3); linkvane-cli diagnose says why")
                   .arg(context.state().gCmdPort)
-                  .arg(context.state().broadcast.toString(), cards.join(QStringLiteral(", "))));
+                  .arg(context.state().targets.empty()
+                           ? context.state().broadcast.toString()
+                           : targetTexts(context.state().targets).join(QStringLiteral(", ")),
+                       cards.join(QStringLiteral(", "))));
 }
 
 } // namespace

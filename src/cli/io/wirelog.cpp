@@ -23,7 +23,7 @@ void WireLog::watch(CommandChannel& channel)
     UdpSocket* socket = &channel.socket();
     // The local port is read when the datagram passes: a new exchange opens a new one.
     connect(&channel, &CommandChannel::datagramSent, this,
-            [this, socket](const QByteArray& datagram) { sent(socket->localPort(), datagram); });
+            [this, socket](const QByteArray& datagram) { sent(socket->localPort(), datagram, socket->remoteHost()); });
     watchReceived(*socket);
     // A datagram from another host is logged as received above; this says it was not taken.
     connect(&channel, &CommandChannel::strangerDatagram, this,
@@ -49,9 +49,9 @@ void WireLog::watchReceived(UdpSocket& socket)
             [this, s](const QByteArray& datagram) { received(s->localPort(), datagram); });
 }
 
-void WireLog::sent(quint16 localPort, const QByteArray& datagram)
+void WireLog::sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to)
 {
-    line("TX", localPort, datagram);
+    line("TX", localPort, datagram, to);
 }
 
 void WireLog::received(quint16 localPort, const QByteArray& datagram)
@@ -59,15 +59,20 @@ void WireLog::received(quint16 localPort, const QByteArray& datagram)
     line("RX", localPort, datagram);
 }
 
-void WireLog::line(const char* direction, quint16 localPort, const QByteArray& datagram)
+void WireLog::line(const char* direction, quint16 localPort, const QByteArray& datagram, const QHostAddress& to)
 {
+    // A datagram sent elsewhere than the LAN broadcast says where it went.
+    const QString where = to.isNull() || to == QHostAddress(QHostAddress::Broadcast)
+                              ? QString()
+                              : QStringLiteral("to %1 ").arg(to.toString());
     const std::string bytes =
         m_mask.masked(std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size())));
     const QString text = QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss.zzz")) +
-                         QStringLiteral(" +%1ms %2 port %3 %4 bytes: ")
+                         QStringLiteral(" +%1ms %2 port %3 %4%5 bytes: ")
                              .arg(m_clock.elapsed())
                              .arg(QLatin1String(direction))
                              .arg(localPort)
+                             .arg(where)
                              .arg(datagram.size()) +
                          printableText(bytes) + QLatin1Char('\n');
     m_output.note(text);

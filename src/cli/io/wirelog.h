@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QSet>
 
@@ -29,11 +30,12 @@ public:
     // whoever sends it.
     void watchReceived(UdpSocket& socket);
 
-    void sent(quint16 localPort, const QByteArray& datagram);
+    // `to`: where it went, named in the line unless it is the LAN broadcast.
+    void sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to = {});
     void received(quint16 localPort, const QByteArray& datagram);
 
 private:
-    void line(const char* direction, quint16 localPort, const QByteArray& datagram);
+    void line(const char* direction, quint16 localPort, const QByteArray& datagram, const QHostAddress& to = {});
 
     Output& m_output;
     const SecretMask& m_mask;

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: Apache-2.0
+// Searches aimed at targets, against simulated devices that each answer from an address of their own:
+// a sweep finds each device once and listens its wait after the last probe, and each device is sent
+// its commands where it answered.
+
+#include "clirun.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// The index of the default LAN's device of `model`, and so its own address.
+int indexOf(const char* model)
+{
+    const std::vector<lv::Device> devices = defaultDevices();
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        if (devices[i].model == model)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEST(CliTargets, SweepFindsEveryDeviceOnceAndListensAfterItsLastProbe)
+{
+    DevsimProcess sim({QStringLiteral("--own-addresses"), QStringLiteral("--devices"), QStringLiteral("12")});
+    ASSERT_TRUE(sim.started());
+    // 12 + 62 swept addresses at 250 a second, the devices' addresses twice over and once more alone.
+    const CliRun run = runCli(at(
+        sim, {QStringLiteral("--json"), QStringLiteral("--target"), QStringLiteral("127.1.0.1-127.1.0.12"),
+              QStringLiteral("--target"), QStringLiteral("127.1.0.0/26"), QStringLiteral("--target"),
+              QStringLiteral("127.1.0.9"), QStringLiteral("--rate"), QStringLiteral("250"), QStringLiteral("search")}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::set<QString> macs;
+    const QJsonArray devices = parseJson(run.out).array();
+    for (const QJsonValue& device : devices)
+        macs.insert(device.toObject()[QStringLiteral("mac")].toString());
+    EXPECT_EQ(devices.size(), 12);
+    EXPECT_EQ(macs.size(), 12u);
+    EXPECT_GE(run.elapsedMs, 74 * 1000 / 250 + kTestWaitMs - 20);
+    EXPECT_EQ(receivedWith(sim, "X ").size(), 12 * 2 + 1) << "one probe to each device's address per target";
+}
+
+// Where the configuration request, the set command, "U " and the check after it go: to the device's own
+// address when a sweep found it, following it to the address the Update gave it; to the broadcast
+// address when a broadcast found it.
+struct AimCase {
+    const char* name;
+    const char* target;
+    bool unicast; // else to the target itself
+};
+
+class CliTargetAim : public ::testing::TestWithParam<AimCase> {};
+
+TEST_P(CliTargetAim, CommandsGoWhereTheDeviceAnswered)
+{
+    const AimCase& c = GetParam();
+    DevsimProcess sim({QStringLiteral("--own-addresses")});
+    ASSERT_TRUE(sim.started());
+    const int index = indexOf("KR-700");
+    const QString own = qs(lv::ownAddressForIndex(index));
+    const QString mac = macTextOf(defaultDevices()[static_cast<std::size_t>(index)]);
+    const CliRun run = runCli(
+        at(sim, {QStringLiteral("--verbose"), QStringLiteral("--target"), QLatin1String(c.target),
+                 QStringLiteral("set"), mac, QStringLiteral("IPAddress=127.1.7.7"), QStringLiteral("--verify")}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QString before = c.unicast ? own : QLatin1String(c.target);
+    const QString after = c.unicast ? QStringLiteral("127.1.7.7") : QLatin1String(c.target);
+    QStringList aims;
+    static const QRegularExpression tx(QStringLiteral(R"( TX port \d+ (?:to (\S+) )?\d+ bytes: ([GSU]) )"));
+    for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = tx.match(line); m.hasMatch())
+            aims << m.captured(2) + QLatin1Char('>') + m.captured(1);
+    const QString g = QStringLiteral("G>"), s = QStringLiteral("S>"), u = QStringLiteral("U>");
+    EXPECT_EQ(aims, (QStringList{g + before, s + before, u + before, u + before, u + before, u + before, u + before,
+                                 g + after}))
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CliTargetAim,
+                         ::testing::Values(AimCase{"Sweep", "127.1.0.0/24", true},
+                                           AimCase{"Range", "127.1.0.1-127.1.0.9", true},
+                                           AimCase{"DirectedBroadcast", "127.255.255.255", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
