@@ -94,8 +94,18 @@ int main(int argc, char** argv)
                                        QStringLiteral("ADDR"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Command port (default 65535)."),
                                   QStringLiteral("N"));
+    const QCommandLineOption target(
+        QStringLiteral("target"),
+        QStringLiteral("Search there (repeatable): 255.255.255.255, a directed broadcast, an address, a range "
+                       "(10.20.0.10-10.20.0.99) or a network (10.20.0.0/24)."),
+        QStringLiteral("SPEC"));
+    const QCommandLineOption localPort(QStringLiteral("local-port"),
+                                       QStringLiteral("The UDP port every socket binds (the system picks)."),
+                                       QStringLiteral("N"));
     parser.addOption(broadcast);
     parser.addOption(port);
+    parser.addOption(target);
+    parser.addOption(localPort);
 
     if (asksForHelpOrVersion(argc, argv)) {
         const QCoreApplication app(argc, argv);
@@ -129,6 +139,28 @@ int main(int argc, char** argv)
             return 1;
         }
         state.broadcast = address;
+    }
+    for (const QString& spec : parser.values(target)) {
+        QString why;
+        std::optional<lv::SearchTarget> read = lv::parseSearchTarget(spec, &why);
+        if (!read) {
+            std::fprintf(stderr, "linkvane: --target: %s\n", qPrintable(why));
+            return 1;
+        }
+        state.targets.push_back(std::move(*read));
+    }
+    if (const std::optional<QString> why = lv::sweepRefusal(state.targets, lv::kDefaultSweepLimit)) {
+        std::fprintf(stderr, "linkvane: %s\n", qPrintable(*why));
+        return 1;
+    }
+    if (parser.isSet(localPort)) {
+        bool number = false;
+        const uint value = parser.value(localPort).toUInt(&number);
+        if (!number || value < 1 || value > 65535) {
+            std::fprintf(stderr, "linkvane: --local-port needs a port from 1 to 65535\n");
+            return 1;
+        }
+        state.localPort = static_cast<quint16>(value);
     }
     if (parser.isSet(port)) {
         const std::optional<quint16> value = lv::normaliseCommandPort(parser.value(port));

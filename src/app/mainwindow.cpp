@@ -177,6 +177,10 @@ void MainWindow::buildMenus()
     QAction* target = option->addAction(QStringLiteral("Search &Target…"));
     target->setObjectName(QStringLiteral("mnuTarget"));
     connect(target, &QAction::triggered, this, &MainWindow::mnuTarget_Click);
+    QAction* localPort = option->addAction(QStringLiteral("&Local Port…"));
+    localPort->setObjectName(QStringLiteral("mnuLocalPort"));
+    localPort->setToolTip(QStringLiteral("The UDP port the answers come back to, for a firewall"));
+    connect(localPort, &QAction::triggered, this, &MainWindow::mnuLocalPort_Click);
     m_verifyAction = option->addAction(QStringLiteral("&Verify After Update"));
     m_verifyAction->setObjectName(QStringLiteral("mnuVerify"));
     m_verifyAction->setCheckable(true);
@@ -322,6 +326,7 @@ void MainWindow::buildControls()
     connect(m_model, &QAbstractItemModel::rowsInserted, this, countChanged);
     connect(&m_search, &DeviceSearch::conflictsChanged, this, countChanged);
     connect(&m_search, &DeviceSearch::searchCountsChanged, this, countChanged);
+    connect(&m_search, &DeviceSearch::sweepProgress, this, &MainWindow::showSweepProgress);
 
     layOut();
     resize(m_clientSize.width(),
@@ -583,26 +588,64 @@ void MainWindow::chooseInterface(const QString& name)
 
 void MainWindow::mnuTarget_Click()
 {
-    const QString current =
-        m_state.broadcast == QHostAddress(QHostAddress::Broadcast) ? QString() : m_state.broadcast.toString();
+    QString current = targetTexts(m_state.targets).join(QLatin1Char('\n'));
+    if (current.isEmpty() && m_state.broadcast != QHostAddress(QHostAddress::Broadcast))
+        current = m_state.broadcast.toString();
     const std::optional<QString> entry =
-        Dialogs::inputText(this, QStringLiteral("Search and command target (empty: 255.255.255.255)"),
-                           QStringLiteral("Search Target"), current);
+        Dialogs::inputLines(this,
+                            QStringLiteral("Where the search looks, one target a line (empty: 255.255.255.255):\n"
+                                           "a directed broadcast (10.20.0.255), an address (10.20.0.17),\n"
+                                           "a range (10.20.0.10-10.20.0.99) or a network (10.20.0.0/24)"),
+                            QStringLiteral("Search Target"), current);
+    if (!entry)
+        return;
+    QString why;
+    std::optional<std::vector<SearchTarget>> targets =
+        parseSearchTargetLines(*entry, QStringLiteral("Search Target"), &why);
+    if (targets)
+        if (const std::optional<QString> refused = sweepRefusal(*targets, kDefaultSweepLimit))
+            why = *refused, targets.reset();
+    if (!targets) {
+        say(why + QStringLiteral("; the targets stay as they were"));
+        return;
+    }
+    m_state.broadcast = QHostAddress(QHostAddress::Broadcast);
+    m_state.targets = std::move(*targets);
+    const QStringList texts = targetTexts(m_state.targets);
+    if (texts.isEmpty())
+        say(QStringLiteral("Target: 255.255.255.255"));
+    else
+        say((texts.size() == 1 ? QStringLiteral("Target: ") : QStringLiteral("Targets: ")) +
+            texts.join(QStringLiteral(", ")));
+}
+
+void MainWindow::mnuLocalPort_Click()
+{
+    const std::optional<QString> entry = Dialogs::inputText(
+        this, QStringLiteral("UDP port every socket binds, 1 to 65535 (empty: the system picks)"),
+        QStringLiteral("Local Port"), m_state.localPort == 0 ? QString() : QString::number(m_state.localPort));
     if (!entry)
         return;
     const QString text = entry->trimmed();
-    if (text.isEmpty()) {
-        m_state.broadcast = QHostAddress(QHostAddress::Broadcast);
-        say(QStringLiteral("Target: 255.255.255.255"));
+    bool number = false;
+    const uint port = text.toUInt(&number);
+    if (!text.isEmpty() && (!number || port < 1 || port > 65535 || text.startsWith(QLatin1Char('+')))) {
+        say(QStringLiteral("%1 is no port from 1 to 65535; the local port stays as it was").arg(text));
         return;
     }
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol) {
-        say(QStringLiteral("%1 is not an IPv4 address; the target stays %2").arg(text, m_state.broadcast.toString()));
+    m_state.localPort = text.isEmpty() ? 0 : static_cast<quint16>(port);
+    say(m_state.localPort == 0 ? QStringLiteral("Local port: the system picks")
+                               : QStringLiteral("Local port: %1").arg(m_state.localPort));
+}
+
+void MainWindow::showSweepProgress(quint64 sent, quint64 total)
+{
+    if (sent >= total || !m_searchRun || !m_searchRun->running())
         return;
-    }
-    m_state.broadcast = address;
-    say(QStringLiteral("Target: %1").arg(address.toString()));
+    // Grouped as the operator reads large counts, whatever the locale: 1,024 of 65,534.
+    const QLocale english(QLocale::English);
+    say(QStringLiteral("probing %1 of %2 addresses")
+            .arg(english.toString(static_cast<qulonglong>(sent)), english.toString(static_cast<qulonglong>(total))));
 }
 
 void MainWindow::lstDev_Click()

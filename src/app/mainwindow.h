@@ -82,9 +82,13 @@ public:
     void lstDev_Click();
     void lstDev_DblClick();
     void mnuIDPort_Click();
-    // Search Target: a directed broadcast or one address for the search and the commands; empty
-    // means the LAN broadcast.
+    // Search Target: where the search sends its probe, one target a line (the LAN broadcast, a directed
+    // broadcast, an address, a range or a network); empty means the LAN broadcast.
     void mnuTarget_Click();
+    // Local Port: the UDP port every socket binds; empty: the system picks.
+    void mnuLocalPort_Click();
+    // A sweep's progress in the status bar.
+    void showSweepProgress(quint64 sent, quint64 total);
     // Keeps the search to the named interface; empty: all interfaces.
     void chooseInterface(const QString& name);
     void mnuAbout_Click();

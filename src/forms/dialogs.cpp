@@ -58,6 +58,18 @@ std::optional<QString> Dialogs::inputText(QWidget* parent, const QString& prompt
     return text;
 }
 
+std::optional<QString> Dialogs::inputLines(QWidget* parent, const QString& prompt, const QString& title,
+                                           const QString& proposed)
+{
+    if (script().active)
+        return inputText(parent, prompt, title, proposed);
+    bool ok = false;
+    const QString text = QInputDialog::getMultiLineText(parent, title, prompt, proposed, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
 namespace {
 
 // A file chosen in the platform's dialog to open or to save; scripted, the next queued answer.

@@ -29,6 +29,10 @@ public:
     static std::optional<QString> inputText(QWidget* parent, const QString& prompt, const QString& title,
                                             const QString& proposed);
 
+    // The input box for several lines; scripted, it takes the next queued answer as inputText() does.
+    static std::optional<QString> inputLines(QWidget* parent, const QString& prompt, const QString& title,
+                                             const QString& proposed);
+
     // A file to open, chosen in the platform's dialog; nullopt when the operator cancels. Scripted, it
     // takes the next queued answer as the input box does.
     static std::optional<QString> openFileName(QWidget* parent, const QString& title, const QString& filter);
