@@ -3,7 +3,7 @@
 # Devices behind a router. An operator's PC on a near LAN (10.207.0.0/24, default route via the
 # router at 10.207.0.1) with a host of four simulated devices beside it; the router forwards to two
 # far LANs, A (10.208.1.0/24: six devices at 10.208.1.10 to .15) and B (10.208.2.0/24: five devices
-# at 10.208.2.20 to .24), each device at an address of its own on its host's card. A search without
+# two apart, at 10.208.2.20, .22, ... .28), each device at an address of its own on its host's card. A search without
 # targets finds the near LAN only; a directed broadcast to a far LAN goes no further than the router;
 # sweeps of the far networks find every far device, and show, set, apply and set-mac reach a far
 # device at its own address through the router.
@@ -41,7 +41,7 @@ ip -n "$dev" route add default via 10.207.0.1
 ip -n "$dev2" route add default via 10.208.1.1
 ip -n "$dev3" route add default via 10.208.2.1
 for n in $(seq 10 15); do ip -n "$dev2" addr add "10.208.1.$n/24" dev eth0; done
-for n in $(seq 20 24); do ip -n "$dev3" addr add "10.208.2.$n/24" dev eth0; done
+for n in $(seq 20 2 28); do ip -n "$dev3" addr add "10.208.2.$n/24" dev eth0; done
 set +e
 
 run() { ip netns exec "$op" "$cli" --timeout 1500 --wait 1000 "$@"; }
@@ -52,7 +52,7 @@ sim=$!
 ip netns exec "$dev2" "$devsim" --bind 0.0.0.0 --devices 6 --first-address 10.208.1.10 \
     --first-mac 00-50-C2-00-10-01 >"$work/far-a.log" 2>&1 &
 sim2=$!
-ip netns exec "$dev3" "$devsim" --bind 0.0.0.0 --devices 5 --first-address 10.208.2.20 \
+ip netns exec "$dev3" "$devsim" --bind 0.0.0.0 --devices 5 --first-address 10.208.2.20 --address-step 2 \
     --first-mac 00-50-C2-00-20-01 >"$work/far-b.log" 2>&1 &
 sim3=$!
 await_listening "$work/near.log" "$sim"
@@ -75,6 +75,8 @@ out=$(ip netns exec "$rt" "$cli" --wait 1000 --json --broadcast 10.208.1.255 sea
 check "the router's broadcast on far LAN A is answered by its six devices" test "$(macs "$out")" = "$far_a"
 out=$(run --json --broadcast 10.208.2.255 search)
 check "the PC's directed broadcast to far LAN B goes no further than the router" test -z "$(macs "$out")"
+out=$(run --json --broadcast 10.208.2.28 search)
+check "the last device of far LAN B, two apart, answers at 10.208.2.28" test "$(macs "$out")" = "00-50-C2-00-20-05 "
 
 # A search without targets: the near LAN only.
 out=$(run --json search)
@@ -118,8 +120,8 @@ applied=$(run --json apply "$plan" --target 10.208.2.0/24)
 code=$?
 check "apply updates 00-50-C2-00-20-02 behind the router (exit $code)" test "$code" -eq 0
 check "apply reports it updated" grep -q '"result": *"updated"' <<<"$applied"
-out=$(run --json --broadcast 10.208.2.21 search)
-check "the device at 10.208.2.21 took its new ID" grep -q '"deviceId": *"Routed-B2"' <<<"$out"
+out=$(run --json --broadcast 10.208.2.22 search)
+check "the device at 10.208.2.22 took its new ID" grep -q '"deviceId": *"Routed-B2"' <<<"$out"
 
 changed=$(run --verbose set-mac --access-code QuartzmoonTEST --target 10.208.1.0/24 00-50-C2-00-10-05 \
     00-50-C2-00-11-05 2>&1)
