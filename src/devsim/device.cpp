@@ -189,6 +189,22 @@ std::string ownAddressForIndex(int index)
     return "127." + std::to_string(second) + "." + std::to_string(third) + "." + std::to_string(fourth);
 }
 
+std::vector<std::string> ownAddressesFrom(std::uint32_t first, std::uint32_t step, int count)
+{
+    std::vector<std::string> addresses;
+    step = std::max<std::uint32_t>(step, 1);
+    addresses.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    // 64 bits, so that running past the last address ends the run instead of wrapping to 0.0.0.0.
+    for (std::uint64_t at = first; at <= 0xFFFFFFFFULL && std::ssize(addresses) < count; at += step) {
+        const unsigned last = static_cast<unsigned>(at & 0xFFU);
+        if (last == 0 || last == 255)
+            continue;
+        addresses.push_back(std::to_string(at >> 24) + "." + std::to_string((at >> 16) & 0xFFU) + "." +
+                            std::to_string((at >> 8) & 0xFFU) + "." + std::to_string(last));
+    }
+    return addresses;
+}
+
 Device makeDevice(const std::string& model, int index, const std::string& password, const std::string& givenIp)
 {
     Device device;

@@ -7,6 +7,7 @@
 #include "macaddress.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,5 +97,10 @@ Device makeDevice(const std::string& model, int index, const std::string& passwo
 // The loopback address of device number `index` on a LAN of own addresses: 127.1.0.1, 127.1.0.2, ...,
 // never 127.0.0.1 (where the LAN itself listens) and never one ending in .0 or .255.
 std::string ownAddressForIndex(int index);
+
+// The addresses of `count` devices placed from `first` on, `step` apart (as 32-bit numbers), leaving out
+// every address whose last byte is 0 or 255: device i takes the i-th of the rest. Fewer than `count`
+// when they would run past 255.255.255.255.
+std::vector<std::string> ownAddressesFrom(std::uint32_t first, std::uint32_t step, int count);
 
 } // namespace lv

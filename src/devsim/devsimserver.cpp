@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// The simulated LAN on loopback UDP: receiving, scheduling and sending datagrams.
+// The simulated LAN on UDP: receiving, scheduling and sending datagrams.
 
 #include "devsimserver.h"
 
 #include "controlcommand.h"
 #include "printable.h"
 
+#include <QNetworkAddressEntry>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QVariant>
 
 #include <cstdio>
@@ -55,7 +57,13 @@ bool DevsimServer::start(QString* error)
     // Linux hands a broadcast only to sockets bound to the broadcast address or
     // to any address; on loopback a second socket catches 127.255.255.255.
     const QHostAddress broadcastBind(QStringLiteral("127.255.255.255"));
-    const auto mode = QAbstractSocket::DefaultForPlatform;
+    // Devices with addresses of their own off loopback bind those addresses on the port that the socket of
+    // any address holds already. Linux lets a socket bind a port another one holds only when both set
+    // SO_REUSEADDR before binding: Qt sets it for ShareAddress and for ReuseAddressHint, not in the default
+    // mode, with which either bind fails as "address in use". Both flags, as on Windows.
+    const auto mode = !onLoopback && m_options.lan.ownAddresses
+                          ? QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint
+                          : QAbstractSocket::DefaultForPlatform;
 #endif
     if (!m_unicast.bind(m_options.bindAddress, m_options.port, mode)) {
         if (error)
@@ -75,10 +83,13 @@ bool DevsimServer::start(QString* error)
         connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readDatagrams(socket); });
     }
     if (m_options.lan.ownAddresses) {
-        if (!onLoopback) {
-            if (error)
-                *error = QStringLiteral("devices have addresses of their own on loopback only");
-            return false;
+        // Off loopback the socket bound to any address hears every broadcast on the cards' networks, and
+        // every datagram sent to an address of the host that no device's socket holds: those it drops.
+        if (m_unicast.localAddress() == QHostAddress(QHostAddress::AnyIPv4)) {
+            for (const QNetworkInterface& card : QNetworkInterface::allInterfaces())
+                for (const QNetworkAddressEntry& entry : card.addressEntries())
+                    if (!entry.broadcast().isNull())
+                        m_broadcasts.insert(entry.broadcast().toIPv4Address());
         }
         for (const Device& device : m_lan.devices())
             if (!openAddress(device.address, error))
@@ -95,7 +106,11 @@ bool DevsimServer::openAddress(const std::string& address, QString* error)
     // Beside the broadcast socket, bound to any address on the same port there: both share it.
     const auto mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
 #else
-    const auto mode = QAbstractSocket::DefaultForPlatform;
+    // Beside a socket bound to any address on the same port both share it (start() says why); on loopback
+    // beside 127.0.0.1 and 127.255.255.255 no address is held twice and the default does.
+    const auto mode = m_unicast.localAddress() == QHostAddress(QHostAddress::AnyIPv4)
+                          ? QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint
+                          : QAbstractSocket::DefaultForPlatform;
 #endif
     auto socket = std::make_unique<QUdpSocket>();
     if (!socket->bind(QHostAddress(QString::fromStdString(address)), m_unicast.localPort(), mode)) {
@@ -107,6 +122,17 @@ bool DevsimServer::openAddress(const std::string& address, QString* error)
     connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readDatagrams(raw); });
     m_own.emplace(address, std::move(socket));
     return true;
+}
+
+std::string DevsimServer::unicastDestination(const QNetworkDatagram& datagram) const
+{
+    // Qt asks for the packet information of every UDP socket (IP_PKTINFO), so the destination is known;
+    // where a system does not give it, the datagram is taken as a broadcast, which every device hears.
+    bool isV4 = false;
+    const quint32 to = datagram.destinationAddress().toIPv4Address(&isV4);
+    if (!isV4 || to == 0 || to == 0xFFFFFFFFU || m_broadcasts.count(to) > 0)
+        return {};
+    return QHostAddress(to).toString().toStdString();
 }
 
 quint16 DevsimServer::port() const
@@ -171,9 +197,11 @@ void DevsimServer::readDatagrams(QUdpSocket* socket)
         logLine("RX", peer, peerPort, data);
         Q_EMIT datagramReceived(peer, peerPort, data);
         // With own addresses a datagram not broadcast reaches the devices at the address it was sent to.
-        const std::string to = m_options.lan.ownAddresses && socket != m_broadcast.get()
-                                   ? socket->localAddress().toString().toStdString()
-                                   : std::string();
+        std::string to;
+        if (m_options.lan.ownAddresses && socket != m_broadcast.get())
+            to = socket == &m_unicast && socket->localAddress() == QHostAddress(QHostAddress::AnyIPv4)
+                     ? unicastDestination(datagram)
+                     : socket->localAddress().toString().toStdString();
         schedule(peer, peerPort,
                  m_lan.handleDatagram(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), to));
         for (const std::string& address : m_lan.takeNewAddresses()) {

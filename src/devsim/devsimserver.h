@@ -5,13 +5,16 @@
 // unicast socket to whoever asked, each when its delay has passed. With own
 // addresses each device's address has a socket of its own on that port, which
 // hears what is sent there and sends the device's answers; the broadcast socket
-// hears the rest.
+// hears the rest. Off loopback the unicast socket, bound to any address, is the
+// broadcast socket: it passes on broadcasts and drops datagrams sent to an
+// address no device holds.
 
 #include "simulatedlan.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace lv {
@@ -69,6 +73,9 @@ private:
     void readDatagrams(QUdpSocket* socket);
     // Binds a socket to a device's own address on the command port, once per address.
     bool openAddress(const std::string& address, QString* error);
+    // Where a datagram that reached the socket bound to any address was sent, as SimulatedLan's `to`:
+    // empty for a broadcast, else the unicast address (which may be no device's).
+    std::string unicastDestination(const QNetworkDatagram& datagram) const;
     void schedule(const QHostAddress& peer, quint16 port, std::vector<Outgoing> answers);
     void sendDue();
     void armTimer();
@@ -81,6 +88,7 @@ private:
     std::unique_ptr<QUdpSocket> m_elsewhere; // another port, for answers another host would send
     // With own addresses: a socket per address a device holds or held (kept, for answers still due from there).
     std::map<std::string, std::unique_ptr<QUdpSocket>, std::less<>> m_own;
+    std::set<quint32> m_broadcasts; // with own addresses off loopback: the broadcast addresses of the cards
     QElapsedTimer m_clock;
     QTimer m_timer;
     std::multimap<qint64, Pending> m_queue; // by due time; equal times keep their order

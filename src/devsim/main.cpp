@@ -6,6 +6,7 @@
 #include "controlcommand.h"
 #include "devsimserver.h"
 #include "linkvane_version.h"
+#include "modeltable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -62,6 +63,16 @@ int main(int argc, char** argv)
            "Give every device an address of its own on loopback (127.1.0.1, 127.1.0.2, ...) as its IP address: "
            "it hears only what is sent there or to 127.255.255.255, answers from there, and from its new address "
            "once an Update changed it.");
+    option("first-address",
+           "Own addresses from ADDR on: device i takes ADDR+i, leaving out addresses ending in .0 or .255. Off "
+           "loopback (--bind 0.0.0.0 on a host whose card holds those addresses) each device hears what is sent "
+           "to its address or broadcast on the card's network. Implies --own-addresses.",
+           "ADDR");
+    option("address-step", "With --first-address, place the devices K addresses apart (default 1).", "K");
+    option("first-mac",
+           "MAC of the first device, the next ones counting up from it (default 00-50-C2-00-00-01), so that "
+           "several simulators on one network hold distinct MACs.",
+           "MAC");
     option("verbose", "Print every datagram received (RX) and sent (TX), and the counts at exit.");
     const std::string faultHelp =
         "A fault of the devices named, repeatable. RULE is KIND[:PARAM][@SELECTOR][#COUNT]; SELECTOR is a "
@@ -106,6 +117,42 @@ int main(int argc, char** argv)
     options.lan.noAnswerAfterSet = parser.isSet(QStringLiteral("no-answer-after-set"));
     options.lan.malformed = parser.isSet(QStringLiteral("malformed"));
     options.lan.ownAddresses = parser.isSet(QStringLiteral("own-addresses"));
+    // As many devices as the LAN will hold: the addresses and MACs must have room for them all.
+    const int count =
+        options.lan.deviceCount > 0 ? options.lan.deviceCount : static_cast<int>(lv::simulatedModels().size());
+    int step = 1;
+    if (!readNumber(parser, QStringLiteral("address-step"), 1, 16777216, &step))
+        return 1;
+    options.lan.addressStep = static_cast<std::uint32_t>(step);
+    if (parser.isSet(QStringLiteral("first-address"))) {
+        const QHostAddress first(parser.value(QStringLiteral("first-address")));
+        bool isV4 = false;
+        options.lan.firstAddress = first.toIPv4Address(&isV4);
+        if (!isV4 || first.protocol() != QAbstractSocket::IPv4Protocol || options.lan.firstAddress == 0) {
+            std::fprintf(stderr, "linkvane-devsim: --first-address needs an IPv4 address\n");
+            return 1;
+        }
+        options.lan.ownAddresses = true;
+        const auto placed = lv::ownAddressesFrom(options.lan.firstAddress, options.lan.addressStep, count);
+        if (static_cast<int>(placed.size()) < count) {
+            std::fprintf(stderr, "linkvane-devsim: %d devices %d apart from %s run past 255.255.255.255\n", count, step,
+                         qPrintable(first.toString()));
+            return 1;
+        }
+    } else if (parser.isSet(QStringLiteral("address-step"))) {
+        std::fprintf(stderr, "linkvane-devsim: --address-step needs --first-address\n");
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("first-mac"))) {
+        const auto mac = lv::MacAddress::fromText(parser.value(QStringLiteral("first-mac")).toStdString(),
+                                                  lv::MacAddress::Separators::DashOrColon);
+        if (!mac || mac->value() == 0 || mac->value() + static_cast<std::uint64_t>(count - 1) > 0xFFFFFFFFFFFFULL) {
+            std::fprintf(stderr, "linkvane-devsim: --first-mac needs a MAC such as 00-50-C2-00-10-01, "
+                                 "not 00-00-00-00-00-00, with room for every device after it\n");
+            return 1;
+        }
+        options.lan.firstMac = mac->value();
+    }
     options.verbose = parser.isSet(QStringLiteral("verbose"));
     for (const QString& ruleText : parser.values(QStringLiteral("fault"))) {
         std::string error;

@@ -81,11 +81,23 @@ bool namedByIp(const Device& device, std::string_view ip)
 SimulatedLan::SimulatedLan(LanOptions options) : m_options(std::move(options)), m_random(m_options.seed)
 {
     const auto& mix = simulatedModels();
-    const int count = m_options.deviceCount > 0 ? m_options.deviceCount : static_cast<int>(mix.size());
+    int count = m_options.deviceCount > 0 ? m_options.deviceCount : static_cast<int>(mix.size());
+    std::vector<std::string> placed;
+    if (m_options.ownAddresses && m_options.firstAddress != 0) {
+        placed = ownAddressesFrom(m_options.firstAddress, m_options.addressStep, count);
+        count = static_cast<int>(placed.size());
+    }
     m_devices.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        m_devices.push_back(makeDevice(mix[static_cast<std::size_t>(i) % mix.size()], i, m_options.password,
-                                       m_options.ownAddresses ? ownAddressForIndex(i) : std::string()));
+    for (int i = 0; i < count; ++i) {
+        std::string address;
+        if (!placed.empty())
+            address = std::move(placed[static_cast<std::size_t>(i)]);
+        else if (m_options.ownAddresses)
+            address = ownAddressForIndex(i);
+        m_devices.push_back(makeDevice(mix[static_cast<std::size_t>(i) % mix.size()], i, m_options.password, address));
+        if (m_options.firstMac != 0)
+            m_devices.back().mac = MacAddress::fromValue(m_options.firstMac + static_cast<std::uint64_t>(i));
+    }
 
     // The process-wide options are rules for every device (or the devices named).
     for (const std::string& selector : m_options.silent)

@@ -8,6 +8,7 @@
 #include "device.h"
 #include "fault.h"
 
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -32,6 +33,13 @@ struct LanOptions {
     // Every device at an address of its own (ownAddressForIndex), which is its IP address: it hears
     // what is sent there or broadcast, and answers from there (the server binds one socket each).
     bool ownAddresses = false;
+    // With own addresses, where they start (ownAddressesFrom) and how far apart they lie; 0: on loopback,
+    // numbered by ownAddressForIndex. A LAN whose addresses run out holds only the devices that got one.
+    std::uint32_t firstAddress = 0;
+    std::uint32_t addressStep = 1;
+    // The MAC of the first device, the next ones counting up from it; 0: 00-50-C2-00-00-01 on. Two
+    // simulators with MACs apart can share a network without two devices of one MAC.
+    std::uint64_t firstMac = 0;
 };
 
 struct Outgoing {

@@ -134,4 +134,38 @@ TEST(OwnAddresses, EachDeviceAnswersFromItsAddressAndAfterAnUpdateFromItsNewOne)
     EXPECT_EQ(senders(request, "127.255.255.255", 1) + senders(request, "127.1.0.2", 0), "127.1.9.9");
 }
 
+// Bound to any address, as on a LAN: a device hears what is sent to its own address or broadcast, and a
+// datagram sent to an address of the host that no device holds is dropped.
+TEST(OwnAddresses, OnAnyAddressADeviceHearsItsAddressAndTheBroadcastOnly)
+{
+    lv::ServerOptions options;
+    options.bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    options.port = 0;
+    options.lan = {.deviceCount = 3, .password = {}, .silent = {}, .faults = {}, .ownAddresses = true};
+    options.lan.firstAddress = 0x7F020001U; // 127.2.0.1, 127.2.0.8, 127.2.0.15
+    options.lan.addressStep = 7;
+    lv::DevsimServer lan(options);
+    QString error;
+    ASSERT_TRUE(lan.start(&error)) << error.toStdString();
+    QUdpSocket tool;
+    ASSERT_TRUE(tool.bind(QHostAddress::LocalHost, 0));
+    const struct {
+        const char* to;
+        const char* senders;
+    } rows[] = {
+        {"127.2.0.8", "127.2.0.8"},
+        {"127.255.255.255", "127.2.0.1 127.2.0.8 127.2.0.15"},
+        {"127.0.0.1", ""},
+        {"127.2.0.2", ""},
+    };
+    for (const auto& row : rows) {
+        tool.writeDatagram(bytes(std::string(lv::kSearchProbe)), QHostAddress(QString::fromLatin1(row.to)), lan.port());
+        QStringList got;
+        QTest::qWait(300);
+        while (tool.hasPendingDatagrams())
+            got << tool.receiveDatagram().senderAddress().toString();
+        EXPECT_EQ(got.join(u' ').toStdString(), row.senders) << "probe to " << row.to;
+    }
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include "modeltable.h"
 #include "tagmessage.h"
 
+#include <QHostAddress>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -67,6 +69,46 @@ TEST(SimulatedLanSearch, ManyDevicesAreDistinct)
     EXPECT_EQ(macs.size(), 10000u);
     EXPECT_EQ(ips.size(), 10000u);
     EXPECT_EQ(lan.devices()[21].model, lan.devices()[0].model);
+}
+
+// Own addresses from a first one on, some apart, never ending in .0 or .255; a run that would pass
+// 255.255.255.255 ends short.
+TEST(SimulatedLanOwnAddresses, NumberedFromTheFirstStepApartLeavingOutDot0AndDot255)
+{
+    struct Row {
+        const char* first;
+        std::uint32_t step;
+        int count;
+        std::size_t index;
+        const char* expected;
+        std::size_t size;
+    };
+    const Row rows[] = {
+        {"127.1.0.1", 1, 300, 253, "127.1.0.254", 300},       {"127.1.0.1", 1, 300, 254, "127.1.1.1", 300},
+        {"10.208.1.250", 1, 7, 5, "10.208.2.1", 7},           {"10.0.0.250", 5, 3, 1, "10.0.1.4", 3},
+        {"127.1.0.1", 13, 5000, 4999, "127.1.255.228", 5000}, {"255.255.255.250", 3, 5, 1, "255.255.255.253", 2},
+    };
+    for (const Row& row : rows) {
+        const auto first = QHostAddress(QString::fromLatin1(row.first)).toIPv4Address();
+        const auto run = ownAddressesFrom(first, row.step, row.count);
+        ASSERT_EQ(run.size(), row.size) << row.first << " step " << row.step;
+        EXPECT_EQ(run[row.index], row.expected) << row.first << " step " << row.step;
+        EXPECT_EQ(std::set<std::string>(run.begin(), run.end()).size(), run.size()) << row.first;
+    }
+    // From 127.1.0.1 one apart is the loopback numbering of --own-addresses.
+    const auto loopback = ownAddressesFrom(0x7F010001U, 1, 70000);
+    for (int i = 0; i < 70000; ++i)
+        ASSERT_EQ(loopback[static_cast<std::size_t>(i)], ownAddressForIndex(i)) << i;
+
+    LanOptions options;
+    options.deviceCount = 3;
+    options.ownAddresses = true;
+    options.firstAddress = 0x0AD0010AU; // 10.208.1.10
+    options.firstMac = 0x0050C2001001ULL;
+    SimulatedLan lan(options);
+    const Device& last = lan.devices().at(2);
+    EXPECT_EQ(last.searchAnswer(), "AX 0.80.194.0.16.3/10.208.1.12/" + last.deviceId() + "\r");
+    EXPECT_EQ(last.address, "10.208.1.12");
 }
 
 TEST(SimulatedLanSearch, RepeatJitterAndMalformedAnswers)

@@ -6,6 +6,8 @@
 # NET0 and NET1 (such as 10.203 and 10.204) and calls make_two_card_lan; the
 # namespaces go again on exit, with the simulators in $sim and $sim2 and the
 # folder in $work. await_listening waits until a simulator has said it listens.
+# A caller that makes more namespaces or runs a third simulator names them in
+# $more_ns and $sim3, and they go on exit as well.
 #
 # Exits 77 (skipped) where namespaces cannot be made (not root, no iproute2).
 
@@ -24,8 +26,9 @@ work=$(mktemp -d)
 cleanup() {
     [ -n "${sim:-}" ] && kill "$sim" 2>/dev/null
     [ -n "${sim2:-}" ] && kill "$sim2" 2>/dev/null
+    [ -n "${sim3:-}" ] && kill "$sim3" 2>/dev/null
     wait 2>/dev/null
-    for ns in "$op" "$dev" "$dev2" "$br"; do ip netns del "$ns" 2>/dev/null; done
+    for ns in "$op" "$dev" "$dev2" "$br" ${more_ns:-}; do ip netns del "$ns" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
