@@ -60,9 +60,10 @@ exec "$cli" "\$@"
 WRAPPER
 chmod +x "$work/linkvane-cli"
 
-# A linkvane-cli whose JSON has other shapes than the modules read.
+# A linkvane-cli whose JSON has other shapes than the modules read, keeping its command lines apart.
 cat >"$work/other-shape-cli" <<'OTHER'
 #!/bin/sh
+echo "$*" >>"${0%/*}/other-argv.log"
 cat >/dev/null   # the password and the plan, as the modules hand them over
 case "$*" in
 *apply*) echo '[{"device": "00-50-C2-00-00-01", "result": "updated", "verify": "verified"}]' ;;
@@ -84,6 +85,9 @@ for line in '-DeviceID: DEV0001' '+DeviceID: Pump-7' '+SIOBaud: 115200'; do
 done
 [ -f "$work/backup.json" ] || fail "apply --backup wrote no $work/backup.json"
 grep -q apply "$work/argv.log" || fail "the modules did not run the CLI through $work/linkvane-cli"
+# The search targets, the local port and the rate of the info task run with other-shape-cli.
+grep -qF -- '--local-port 50000 --rate 200 --target 10.20.0.0/24 --target 10.30.0.17 ' "$work/other-argv.log" ||
+    fail "targets, local_port and rate are not on the command line as given: $(cat "$work/other-argv.log")"
 for secret in "$sim_password" "$new_access" "$entry_password"; do
     ! grep -qF -- "$secret" "$work/playbook.log" || fail "the secret $secret is in the output"
     ! grep -qF -- "$secret" "$work/argv.log" || fail "the secret $secret is on the CLI's command line"

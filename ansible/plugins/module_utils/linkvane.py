@@ -19,6 +19,9 @@ COMMON_ARGS = dict(
     password=dict(type='str', no_log=True),
     timeout=dict(type='int'),
     wait=dict(type='int'),
+    targets=dict(type='list', elements='str'),
+    local_port=dict(type='int'),
+    rate=dict(type='int'),
 )
 
 # Fields that hold a password or an access code: their values are kept out of the log and the output
@@ -83,9 +86,12 @@ class FleetModule(AnsibleModule):
         """The CLI's global options for the module's parameters, --json included, and the password
         option when PASSWORD (the caller may hand the password over in a plan instead)."""
         args = ['--json']
-        for name in ('port', 'broadcast', 'interface', 'timeout', 'wait'):
+        for name in ('port', 'broadcast', 'interface', 'timeout', 'wait', 'local_port', 'rate'):
             if self.params[name] is not None:
-                args += ['--' + name, str(self.params[name])]
+                args += ['--' + name.replace('_', '-'), str(self.params[name])]
+        # One --target for each search target, in the order given.
+        for target in self.params['targets'] or []:
+            args += ['--target', target]
         if password and self.params['password'] is not None:
             # On standard input: a command line is visible to every user of the machine.
             args += ['--password-file', '-']

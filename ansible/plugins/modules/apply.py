@@ -32,6 +32,28 @@ options:
   interface:
     description: The network interface the search and the commands keep to, or C(all).
     type: str
+  targets:
+    description:
+      - Where the search probe goes instead of 255.255.255.255, each passed as one C(--target) in
+        the order given. A target is C(255.255.255.255), a directed broadcast (C(10.20.0.255)), one
+        address (C(10.20.0.17)), a range (C(10.20.0.10-10.20.0.99)) or a network (C(10.20.0.0/24),
+        every host address of it).
+      - A range or a network is swept with one probe to each address, I(rate) probes a second, at
+        most 65,536 addresses in all. Routers do not forward broadcasts, so a sweep is how devices
+        in another subnet are reached.
+      - Devices found by a probe to one address or by a sweep are sent their commands at their own
+        address, those found by a broadcast at that broadcast address.
+    type: list
+    elements: str
+  local_port:
+    description:
+      - The UDP port, 1 to 65535, that every socket of the CLI binds (C(--local-port)), so that a
+        firewall on the managed host can let the answers in to this one port.
+      - By default the system picks a port for each socket.
+    type: int
+  rate:
+    description: Probes a second of a sweep, 1 to 100000 (the CLI's default is 1000; C(--rate)).
+    type: int
   password:
     description:
       - Setup password of the devices that the plan gives none.
@@ -140,6 +162,12 @@ EXAMPLES = r'''
     src: /etc/linkvane/site.json
     parallel: 32
     retries: 2
+
+- name: The same plan for the devices of a routed subnet
+  linkvane.fleet.apply:
+    src: /etc/linkvane/site.json
+    targets: [10.20.0.0/24]
+    local_port: 50000
 '''
 
 RETURN = r'''

@@ -15,7 +15,8 @@ description:
   - With C(details=true) runs C(linkvane-cli search --details) and C(linkvane-cli export --all) and adds
     each device's window, model, version and settings, or why its configuration could not be read.
   - Reads only; nothing is sent that changes a device.
-  - The search is a broadcast and stays inside the LAN, so run the module on a host of each site.
+  - The search is a broadcast and stays inside the LAN, so run the module on a host of each site,
+    or give I(targets) to sweep the networks behind a router.
 options:
   cli:
     description: Path of C(linkvane-cli) on the managed host; by default the one on C(PATH).
@@ -29,6 +30,27 @@ options:
   interface:
     description: The network interface the search and the commands keep to, or C(all).
     type: str
+  targets:
+    description:
+      - Where the search probe goes instead of 255.255.255.255, each passed as one C(--target) in
+        the order given. A target is C(255.255.255.255), a directed broadcast (C(10.20.0.255)), one
+        address (C(10.20.0.17)), a range (C(10.20.0.10-10.20.0.99)) or a network (C(10.20.0.0/24),
+        every host address of it).
+      - A range or a network is swept with one probe to each address, I(rate) probes a second, at
+        most 65,536 addresses in all. Routers do not forward broadcasts, so a sweep is how devices
+        in another subnet are reached.
+      - Devices found by a probe to one address or by a sweep are read at their own address.
+    type: list
+    elements: str
+  local_port:
+    description:
+      - The UDP port, 1 to 65535, that every socket of the CLI binds (C(--local-port)), so that a
+        firewall on the managed host can let the answers in to this one port.
+      - By default the system picks a port for each socket.
+    type: int
+  rate:
+    description: Probes a second of a sweep, 1 to 100000 (the CLI's default is 1000; C(--rate)).
+    type: int
   password:
     description:
       - Setup password sent with the configuration requests of C(details=true).
@@ -75,6 +97,15 @@ EXAMPLES = r'''
     roles: true
     password: "{{ vault_linkvane_password }}"
   register: inventory
+
+- name: Devices of two subnets behind routers, answers let in to one port
+  linkvane.fleet.info:
+    targets:
+      - 10.20.0.0/24
+      - 10.30.4.10-10.30.4.99
+    rate: 500
+    local_port: 50000
+  register: routed
 
 - name: Addresses of the devices
   ansible.builtin.debug:
