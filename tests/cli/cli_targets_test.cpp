@@ -71,7 +71,7 @@ TEST_P(CliTargetAim, CommandsGoWhereTheDeviceAnswered)
     const QString before = c.unicast ? own : QLatin1String(c.target);
     const QString after = c.unicast ? QStringLiteral("127.1.7.7") : QLatin1String(c.target);
     QStringList aims;
-    static const QRegularExpression tx(QStringLiteral(R"( TX port \d+ (?:to (\S+) )?\d+ bytes: ([GSU]) )"));
+    static const QRegularExpression tx(QStringLiteral(R"( TX port \d+ (?:to ([\d.]+):\d+ )?\d+ bytes: ([GSU]) )"));
     for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n')))
         if (const QRegularExpressionMatch m = tx.match(line); m.hasMatch())
             aims << m.captured(2) + QLatin1Char('>') + m.captured(1);

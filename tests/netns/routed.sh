@@ -100,10 +100,12 @@ check "and find the eleven far devices ($(macs "$out"))" test "$(macs "$out")" =
 # Commands that name a far device reach it at its own address through the router.
 shown=$(run --verbose show 00-50-C2-00-10-03 --target 10.208.1.0/24 2>&1)
 check "show reaches 00-50-C2-00-10-03 behind the router" grep -q 'frmSetup' <<<"$shown"
-# sent_to LOG ADDRESS COMMAND: the --verbose log shows COMMAND sent to ADDRESS:65535, and nothing sent to
-# 255.255.255.255.
+# sent_to LOG ADDRESS COMMAND: the --verbose log shows COMMAND sent to ADDRESS:65535, and every command
+# (G, S, U, M) went there: the log names the address of every datagram not sent to the LAN broadcast.
 sent_to() {
-    grep ' TX ' <<<"$1" | grep -F "$2:65535" | grep -qF "$3" && ! grep ' TX ' <<<"$1" | grep -qF 255.255.255.255
+    local commands
+    commands=$(grep ' TX ' <<<"$1" | grep -E ' bytes: [GSUM] ')
+    grep -F "to $2:65535 " <<<"$commands" | grep -qF "$3" && ! grep -vqF "to $2:65535 " <<<"$commands"
 }
 check "its request went to the device's address 10.208.1.12:65535, nothing to 255.255.255.255" \
     sent_to "$shown" 10.208.1.12 "G 0.80.194.0.16.3/"

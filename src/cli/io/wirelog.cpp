@@ -22,8 +22,9 @@ void WireLog::watch(CommandChannel& channel)
 {
     UdpSocket* socket = &channel.socket();
     // The local port is read when the datagram passes: a new exchange opens a new one.
-    connect(&channel, &CommandChannel::datagramSent, this,
-            [this, socket](const QByteArray& datagram) { sent(socket->localPort(), datagram, socket->remoteHost()); });
+    connect(&channel, &CommandChannel::datagramSent, this, [this, socket](const QByteArray& datagram) {
+        sent(socket->localPort(), datagram, socket->remoteHost(), socket->remotePort());
+    });
     watchReceived(*socket);
     // A datagram from another host is logged as received above; this says it was not taken.
     connect(&channel, &CommandChannel::strangerDatagram, this,
@@ -49,9 +50,9 @@ void WireLog::watchReceived(UdpSocket& socket)
             [this, s](const QByteArray& datagram) { received(s->localPort(), datagram); });
 }
 
-void WireLog::sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to)
+void WireLog::sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to, quint16 toPort)
 {
-    line("TX", localPort, datagram, to);
+    line("TX", localPort, datagram, to, toPort);
 }
 
 void WireLog::received(quint16 localPort, const QByteArray& datagram)
@@ -59,12 +60,13 @@ void WireLog::received(quint16 localPort, const QByteArray& datagram)
     line("RX", localPort, datagram);
 }
 
-void WireLog::line(const char* direction, quint16 localPort, const QByteArray& datagram, const QHostAddress& to)
+void WireLog::line(const char* direction, quint16 localPort, const QByteArray& datagram, const QHostAddress& to,
+                   quint16 toPort)
 {
     // A datagram sent elsewhere than the LAN broadcast says where it went.
     const QString where = to.isNull() || to == QHostAddress(QHostAddress::Broadcast)
                               ? QString()
-                              : QStringLiteral("to %1 ").arg(to.toString());
+                              : QStringLiteral("to %1:%2 ").arg(to.toString()).arg(toPort);
     const std::string bytes =
         m_mask.masked(std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size())));
     const QString text = QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss.zzz")) +

@@ -31,11 +31,12 @@ public:
     void watchReceived(UdpSocket& socket);
 
     // `to`: where it went, named in the line unless it is the LAN broadcast.
-    void sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to = {});
+    void sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to = {}, quint16 toPort = 0);
     void received(quint16 localPort, const QByteArray& datagram);
 
 private:
-    void line(const char* direction, quint16 localPort, const QByteArray& datagram, const QHostAddress& to = {});
+    void line(const char* direction, quint16 localPort, const QByteArray& datagram, const QHostAddress& to = {},
+              quint16 toPort = 0);
 
     Output& m_output;
     const SecretMask& m_mask;
