@@ -223,10 +223,11 @@ struct Gui {
     QListView* lstDev = nullptr;
     double startupMs = 0;
 
-    explicit Gui(quint16 port, qint64 spawnedNs)
+    explicit Gui(quint16 port, qint64 spawnedNs, std::vector<lv::SearchTarget> targets = {})
     {
         state.broadcast = QHostAddress(QString::fromLatin1(kLoopbackBroadcast));
         state.gCmdPort = port;
+        state.targets = std::move(targets);
         window = std::make_unique<lv::MainWindow>(state);
         FirstPaint paint;
         window->installEventFilter(&paint);
@@ -239,9 +240,10 @@ struct Gui {
     void search() { window->findChild<QPushButton*>(QStringLiteral("cmdSearch"))->click(); }
 };
 
-int runGui(quint16 port, int expect, int deadlineMs, qint64 spawnedNs, bool meterStalls)
+int runGui(quint16 port, int expect, int deadlineMs, qint64 spawnedNs, bool meterStalls,
+           std::vector<lv::SearchTarget> targets = {})
 {
-    Gui gui(port, spawnedNs);
+    Gui gui(port, spawnedNs, std::move(targets));
     QAbstractItemModel* model = gui.lstDev->model();
     QScrollBar* bar = gui.lstDev->verticalScrollBar();
 
@@ -613,7 +615,9 @@ int usage()
                  "  --burst-runs K  repeat the 50,000-device burst K times (default 10)\n"
                  "or:    bench_discovery --role bulk --port N --expect D [--parallel P]\n"
                  "  one change of every device of a running simulator, as the window's Devices menu\n"
-                 "  makes it, with the event loop's longest stall\n");
+                 "  makes it, with the event loop's longest stall\n"
+                 "or:    bench_discovery --role gui --port N --expect D [--target SPEC] [--deadline-ms MS]\n"
+                 "  one search of the window (a sweep of SPEC), with the event loop's longest stall\n");
     return 1;
 }
 
@@ -771,8 +775,21 @@ int main(int argc, char** argv)
     const int deadlineMs = argument(argc, argv, "--deadline-ms", "5000").toInt();
     const qint64 spawnedNs = argument(argc, argv, "--spawned-ns", "0").toLongLong();
     QApplication app(argc, argv);
-    if (role == QLatin1String("gui"))
-        return runGui(port, expect, deadlineMs, spawnedNs, argument(argc, argv, "--meter-stalls", "1").toInt() != 0);
+    if (role == QLatin1String("gui")) {
+        // A sweep of --target SPEC instead of the loopback broadcast.
+        std::vector<lv::SearchTarget> targets;
+        if (const QString spec = argument(argc, argv, "--target"); !spec.isEmpty()) {
+            QString why;
+            const std::optional<lv::SearchTarget> target = lv::parseSearchTarget(spec, &why);
+            if (!target) {
+                std::fprintf(stderr, "bench_discovery: %s\n", qPrintable(why));
+                return 1;
+            }
+            targets.push_back(*target);
+        }
+        return runGui(port, expect, deadlineMs, spawnedNs, argument(argc, argv, "--meter-stalls", "1").toInt() != 0,
+                      std::move(targets));
+    }
     if (role == QLatin1String("bulk"))
         return runBulk(port, expect, argument(argc, argv, "--parallel", "64").toInt());
     if (role == QLatin1String("waits"))

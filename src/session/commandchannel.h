@@ -32,8 +32,9 @@ public:
     // sent its commands (DevicePeer::destination: its own address, a directed broadcast, or the
     // session's broadcast address).
     void aimAt(int interfaceIndex, const DevicePeer& device);
-    // Where the next command goes.
+    // Where the next command goes, and whether that is elsewhere than the session's broadcast address.
     QHostAddress destination() const;
+    bool aimedElsewhere() const { return m_destination.has_value(); }
 
     // Takes datagrams from `peer` only, from now until the next expectFrom (a configuration request and
     // the Update after it); anything from elsewhere is counted and signalled, never read. An unknown

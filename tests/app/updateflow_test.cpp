@@ -8,11 +8,13 @@
 #include "devicelist.h"
 #include "singleportwindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -229,6 +231,77 @@ TEST_F(OwnAddressFlowTest, TwoIpChangesWithoutASearchAreEachAnswered)
         EXPECT_EQ(shown, at[i]);
         EXPECT_TRUE(lv::Dialogs::shownMessages().isEmpty()) << "no answer at " << latin1(at[i]);
     }
+}
+
+// Devices found by a sweep of the targets the operator listed: the status bar shows the sweep's
+// progress, the list fills, and the first device (a KR-700) opens and takes an Update at its own
+// address. On loopback the LAN broadcast reaches none of these devices, so only commands sent to the
+// device's address can be answered. The routed network test runs it through a router, naming the
+// target and the number of devices in LINKVANE_ROUTED_TARGET and LINKVANE_ROUTED_DEVICES.
+class SweptFlowTest : public MainWindowDriver {
+protected:
+    SweptFlowTest()
+    {
+        if (routed) {
+            openWindow(QHostAddress(QHostAddress::Broadcast), 65535);
+        } else {
+            sim = std::make_unique<DevsimProcess>(
+                QStringList{QStringLiteral("--own-addresses"), QStringLiteral("--devices"), QStringLiteral("12")});
+            openWindow(QHostAddress(QHostAddress::Broadcast), sim->port());
+        }
+    }
+    const bool routed = qEnvironmentVariableIsSet("LINKVANE_ROUTED_TARGET");
+    std::unique_ptr<DevsimProcess> sim;
+};
+
+TEST_F(SweptFlowTest, SweptDeviceOpensAndUpdatesAtItsOwnAddress)
+{
+    const QString target = routed ? qEnvironmentVariable("LINKVANE_ROUTED_TARGET") : QStringLiteral("127.1.0.0/26");
+    const int devices = routed ? qEnvironmentVariableIntValue("LINKVANE_ROUTED_DEVICES") : 12;
+    lv::Dialogs::queueInput(target);
+    window->findChild<QAction*>(QStringLiteral("mnuTarget"))->trigger();
+    QStringList progress;
+    auto* statusBar = window->findChild<QStatusBar*>();
+    QObject::connect(statusBar, &QStatusBar::messageChanged, statusBar, [&](const QString& text) {
+        if (text.startsWith(QLatin1String("probing ")))
+            progress << text;
+    });
+    ASSERT_TRUE(searchFor(devices));
+    const QString addresses = routed ? QStringLiteral("254") : QStringLiteral("62");
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress.front().endsWith(QStringLiteral(" of %1 addresses").arg(addresses)))
+        << latin1(progress.front());
+    int row = -1;
+    for (int r = 0; r < rows() && row < 0; ++r)
+        if (line(r).contains(QLatin1String(routed ? "-10-01" : "-00-01")))
+            row = r;
+    ASSERT_GE(row, 0);
+    const auto open = [&](const QString& retyped) {
+        QString shown;
+        QString shownWindow;
+        lv::WindowHost::setObserver([&](QDialog* d) {
+            shownWindow = d->objectName();
+            QTimer::singleShot(0, d, [&, d] {
+                shown = d->findChild<QLineEdit*>(QStringLiteral("txtDeviceID"))->text();
+                if (!retyped.isEmpty()) {
+                    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("txtDeviceID"));
+                    edit->selectAll();
+                    QTest::keyClick(edit, Qt::Key_Delete);
+                    QTest::keyClicks(edit, retyped);
+                    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdUpdate")), Qt::LeftButton);
+                }
+                if (d->isVisible())
+                    d->reject();
+            });
+        });
+        doubleClickRow(row);
+        lv::WindowHost::setObserver({});
+        EXPECT_FALSE(shownWindow.isEmpty()) << "no window opened";
+        return shown;
+    };
+    open(QStringLiteral("SWEPT1"));
+    EXPECT_TRUE(lv::Dialogs::shownMessages().isEmpty()) << latin1(lv::Dialogs::shownMessages().value(0).text);
+    EXPECT_EQ(open({}), QStringLiteral("SWEPT1"));
 }
 
 } // namespace

@@ -134,8 +134,13 @@ check "the MAC change went to the device's address 10.208.1.14:65535, nothing to
 out=$(run --json --broadcast 10.208.1.14 search)
 check "the device at 10.208.1.14 answers under its new MAC" grep -q '"mac": *"00-50-C2-00-11-05"' <<<"$out"
 
-# The window's part comes with a later change; the binary given for it is not run yet.
-: "$gui_tests"
+# The main window sweeps far LAN A, opens its first device and updates it through the router.
+if [ -n "$gui_tests" ]; then
+    gui=$(ip netns exec "$op" env QT_QPA_PLATFORM=offscreen LINKVANE_ROUTED_TARGET=10.208.1.0/24 \
+        LINKVANE_ROUTED_DEVICES=6 "$gui_tests" --gtest_filter='SweptFlowTest.*' 2>&1)
+    check "the main window sweeps far LAN A and updates a device there" grep -q '^\[  PASSED  \] 1 test' <<<"$gui"
+    [ $fail -ne 0 ] && echo "$gui" | grep -E 'Failure|Expected|Which is|FAILED|SKIPPED' | head
+fi
 
 if [ $fail -ne 0 ]; then
     echo "--- simulator logs"; tail -n 20 "$work/near.log" "$work/far-a.log" "$work/far-b.log"

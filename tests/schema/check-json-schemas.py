@@ -46,6 +46,7 @@ CASES = [
     ("export", ["{none}", "export", "--all"], 0, '"devices"'),
     ("diagnose", ["diagnose"], 0, '"interfaces"'),
     ("diagnose", ["{none}", "diagnose"], 3, '"no-answer"'),
+    ("diagnose", ["--target", "127.255.255.255", "--target", "127.0.0.1-127.0.0.2", "diagnose"], 0, '"range"'),
     ("apply", ["apply", "--dry-run", "{plan}"], 5, '"would update"'),
     ("apply", ["apply", "--verify", "{plan}"], 5, '"result": "mismatch"'),
     ("apply", ["apply", "--verify", "{plan}"], 5, '"unchanged"'),

@@ -22,8 +22,11 @@ void WireLog::watch(CommandChannel& channel)
 {
     UdpSocket* socket = &channel.socket();
     // The local port is read when the datagram passes: a new exchange opens a new one.
-    connect(&channel, &CommandChannel::datagramSent, this, [this, socket](const QByteArray& datagram) {
-        sent(socket->localPort(), datagram, socket->remoteHost(), socket->remotePort());
+    connect(&channel, &CommandChannel::datagramSent, this, [this, socket, &channel](const QByteArray& datagram) {
+        if (channel.aimedElsewhere())
+            sent(socket->localPort(), datagram, socket->remoteHost(), socket->remotePort());
+        else
+            sent(socket->localPort(), datagram);
     });
     watchReceived(*socket);
     // A datagram from another host is logged as received above; this says it was not taken.
@@ -63,8 +66,8 @@ void WireLog::received(quint16 localPort, const QByteArray& datagram)
 void WireLog::line(const char* direction, quint16 localPort, const QByteArray& datagram, const QHostAddress& to,
                    quint16 toPort)
 {
-    // A datagram sent elsewhere than the LAN broadcast says where it went.
-    const QString where = to.isNull() || to == QHostAddress(QHostAddress::Broadcast)
+    // A datagram sent elsewhere than the session's broadcast address says where it went.
+    const QString where = to.isNull()
                               ? QString()
                               : QStringLiteral("to %1:%2 ").arg(to.toString()).arg(toPort);
     const std::string bytes =

@@ -30,7 +30,7 @@ public:
     // whoever sends it.
     void watchReceived(UdpSocket& socket);
 
-    // `to`: where it went, named in the line unless it is the LAN broadcast.
+    // `to`: where it went, when that is elsewhere than the session's broadcast address.
     void sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to = {}, quint16 toPort = 0);
     void received(quint16 localPort, const QByteArray& datagram);
 
