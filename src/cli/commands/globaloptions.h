@@ -32,8 +32,8 @@ struct GlobalOptions {
     bool stats = false;
     bool showSecrets = false;
     bool verbose = false;
-    bool quiet = false;    // only errors
-    QString interfaceName; // empty: every interface
+    bool quiet = false;                // only errors
+    QString interfaceName;             // empty: every interface
     std::vector<SearchTarget> targets; // --target and --targets-file, in the order given
     int rate = kDefaultProbeRate;
     std::uint64_t maxAddresses = kDefaultSweepLimit;

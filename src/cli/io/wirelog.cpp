@@ -67,9 +67,7 @@ void WireLog::line(const char* direction, quint16 localPort, const QByteArray& d
                    quint16 toPort)
 {
     // A datagram sent elsewhere than the session's broadcast address says where it went.
-    const QString where = to.isNull()
-                              ? QString()
-                              : QStringLiteral("to %1:%2 ").arg(to.toString()).arg(toPort);
+    const QString where = to.isNull() ? QString() : QStringLiteral("to %1:%2 ").arg(to.toString()).arg(toPort);
     const std::string bytes =
         m_mask.masked(std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size())));
     const QString text = QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss.zzz")) +
