@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Searches aimed at targets, against simulated devices that each answer from an address of their own:
+// Searches aimed at targets and a fixed local port, against simulated devices that each answer from an address of their own:
 // a sweep finds each device once and listens its wait after the last probe, and each device is sent
 // its commands where it answered.
 
@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -88,3 +89,28 @@ INSTANTIATE_TEST_SUITE_P(Targets, CliTargetAim,
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
+
+// With --local-port every datagram of the run leaves from that port and every answer comes back to it:
+// the search, the request, the set command, "U " and the check after it, each exchange taking only
+// its own device's answers on the shared port.
+TEST(CliLocalPort, EveryDatagramUsesThePortAndTheUpdateIsVerified)
+{
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.started());
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.localPort());
+    probe.close();
+    const CliRun run = runCli(at(sim, {QStringLiteral("--verbose"), QStringLiteral("--local-port"), port,
+                                       QStringLiteral("set"), macTextOf(deviceOfModel(defaultDevices(), "KR-770A")),
+                                       QStringLiteral("DeviceID=V1"), QStringLiteral("--verify")}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    static const QRegularExpression wire(QStringLiteral(R"( (TX|RX) port (\d+) )"));
+    int lines = 0;
+    for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = wire.match(line); m.hasMatch()) {
+            ++lines;
+            EXPECT_EQ(m.captured(2), port) << line;
+        }
+    EXPECT_GE(lines, 8) << run.err; // the probe, its answers, G and its reply, S, three U, G again
+}

@@ -90,6 +90,8 @@ check "a search of 10.208.1.255 exits 0 and finds nothing: the router drops it (
 json=$(run --json diagnose --target 10.208.1.255)
 check "diagnose names the target 10.208.1.255" grep -q '"target": *"10.208.1.255"' <<<"$json"
 check "with no device answering it" grep -q '"devices": *0' <<<"$json"
+check "and says a router drops it, to sweep 10.208.1.0/24 instead" \
+    grep -q '"finding": *"No device answered the directed broadcast 10.208.1.255: routers do not forward.*--target 10.208.1.0/24' <<<"$json"
 
 # Sweeps of both far networks find all eleven far devices.
 out=$(run --json --rate 2000 search --target 10.208.1.0/24 --target 10.208.2.0/24)
