@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// Searches aimed at targets and a fixed local port, against simulated devices that each answer from an address of their own:
-// a sweep finds each device once and listens its wait after the last probe, and each device is sent
-// its commands where it answered.
+// Searches aimed at targets and a fixed local port, against simulated devices that each answer from an address of their
+// own: a sweep finds each device once and listens its wait after the last probe, and each device is sent its commands
+// where it answered.
 
 #include "clirun.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -30,11 +31,14 @@ TEST(CliTargets, SweepFindsEveryDeviceOnceAndListensAfterItsLastProbe)
 {
     DevsimProcess sim({QStringLiteral("--own-addresses"), QStringLiteral("--devices"), QStringLiteral("12")});
     ASSERT_TRUE(sim.started());
-    // 12 + 62 swept addresses at 250 a second, the devices' addresses twice over and once more alone.
-    const CliRun run = runCli(at(
-        sim, {QStringLiteral("--json"), QStringLiteral("--target"), QStringLiteral("127.1.0.1-127.1.0.12"),
-              QStringLiteral("--target"), QStringLiteral("127.1.0.0/26"), QStringLiteral("--target"),
-              QStringLiteral("127.1.0.9"), QStringLiteral("--rate"), QStringLiteral("250"), QStringLiteral("search")}));
+    // 12 + 62 swept addresses at 250 a second, the devices' addresses twice over and once more alone,
+    // from a targets file.
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("targets"), "# the line device\n127.1.0.9 # its address\n\n");
+    const CliRun run =
+        runCli(at(sim, {QStringLiteral("--json"), QStringLiteral("--target"), QStringLiteral("127.1.0.1-127.1.0.12"),
+                        QStringLiteral("--target"), QStringLiteral("127.1.0.0/26"), QStringLiteral("--targets-file"),
+                        file, QStringLiteral("--rate"), QStringLiteral("250"), QStringLiteral("search")}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::set<QString> macs;
     const QJsonArray devices = parseJson(run.out).array();
@@ -90,27 +94,52 @@ INSTANTIATE_TEST_SUITE_P(Targets, CliTargetAim,
 
 } // namespace
 
-// With --local-port every datagram of the run leaves from that port and every answer comes back to it:
-// the search, the request, the set command, "U " and the check after it, each exchange taking only
-// its own device's answers on the shared port.
-TEST(CliLocalPort, EveryDatagramUsesThePortAndTheUpdateIsVerified)
+// With --local-port every datagram of the run leaves from that port and every answer comes back to it.
+// With `parallel` devices at once (each answering from its own address), each exchange takes only its
+// own device's answers on the shared port and sets none aside.
+void checkOneLocalPort(const QStringList& simArgs, const QStringList& targets, int parallel)
 {
-    DevsimProcess sim;
+    DevsimProcess sim(simArgs);
     ASSERT_TRUE(sim.started());
     QUdpSocket probe;
     ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
     const QString port = QString::number(probe.localPort());
     probe.close();
-    const CliRun run = runCli(at(sim, {QStringLiteral("--verbose"), QStringLiteral("--local-port"), port,
-                                       QStringLiteral("set"), macTextOf(deviceOfModel(defaultDevices(), "KR-770A")),
-                                       QStringLiteral("DeviceID=V1"), QStringLiteral("--verify")}));
+    const std::vector<lv::Device> devices = defaultDevices();
+    QByteArray plan = "{\"devices\": [";
+    for (const char* model : {"KR-700", "KR-770A", "KR-7800"}) {
+        if (parallel-- <= 0)
+            break;
+        plan += (plan.endsWith('[') ? "" : ",") + QByteArray("{\"device\": \"") +
+                macTextOf(deviceOfModel(devices, model)).toLatin1() + "\", \"set\": {\"deviceId\": \"V1\"}}";
+    }
+    QTemporaryDir dir;
+    const CliRun run = runCli(
+        at(sim, targets + QStringList{QStringLiteral("--verbose"), QStringLiteral("--local-port"), port,
+                                      QStringLiteral("apply"), QStringLiteral("--verify"), QStringLiteral("--parallel"),
+                                      QStringLiteral("3"), writeFile(dir, QStringLiteral("plan.json"), plan + "]}")}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     static const QRegularExpression wire(QStringLiteral(R"( (TX|RX) port (\d+) )"));
     int lines = 0;
-    for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n')))
+    for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.contains(QLatin1String("set aside"))) << line;
         if (const QRegularExpressionMatch m = wire.match(line); m.hasMatch()) {
             ++lines;
             EXPECT_EQ(m.captured(2), port) << line;
         }
-    EXPECT_GE(lines, 8) << run.err; // the probe, its answers, G and its reply, S, three U, G again
+    }
+    EXPECT_GE(lines, 6) << run.err; // per device at least G, its reply, S, U, its answer, G again
+}
+
+TEST(CliLocalPort, EveryDatagramOfAVerifiedUpdateUsesThePort)
+{
+    checkOneLocalPort({}, {}, 1);
+}
+
+// On a shared port the answers are told apart by their senders: devices behind one address (as the
+// simulator's without own addresses) are updated one at a time there.
+TEST(CliTargets, OneLocalPortCarriesParallelUpdatesOfSweptDevices)
+{
+    checkOneLocalPort({QStringLiteral("--own-addresses")}, {QStringLiteral("--target"), QStringLiteral("127.1.0.0/27")},
+                      3);
 }
