@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -200,6 +201,45 @@ TEST_F(MainWindowTest, CommandPortInputKeepsItsRules)
         for (const QString& prompt : lv::Dialogs::shownPrompts())
             EXPECT_TRUE(prompt.contains(QStringLiteral("Please Input ID Port"))) << latin1(prompt);
         (void)before;
+    }
+}
+
+// Option > Search Target... and Option > Local Port...: what each entry leaves in the session and says.
+TEST_F(MainWindowTest, TargetListAndLocalPortKeepTheirRules)
+{
+    struct Case {
+        const char* action;
+        QString entry;
+        QString said;    // the status bar's text
+        QString targets; // the session's targets after it, joined by ", "
+        quint16 localPort;
+    };
+    const QString unchanged = QStringLiteral("; the targets stay as they were");
+    const Case cases[] = {
+        {"mnuTarget", QStringLiteral("10.20.0.0/24\n# hall B\n10.30.0.5\n"),
+         QStringLiteral("Targets: 10.20.0.0/24, 10.30.0.5"), QStringLiteral("10.20.0.0/24, 10.30.0.5"), 0},
+        {"mnuTarget", QStringLiteral("10.0.0.0/8"),
+         QStringLiteral("the targets sweep 16777214 addresses, more than the 65536 allowed") + unchanged,
+         QStringLiteral("10.20.0.0/24, 10.30.0.5"), 0},
+        {"mnuTarget", QStringLiteral("10.9.0.1\nhall2"),
+         QStringLiteral("Search Target, line 2: \"hall2\" is no search target: give 255.255.255.255, an address "
+                        "(10.20.0.17), a range (10.20.0.10-10.20.0.99) or a network (10.20.0.0/24)") +
+             unchanged,
+         QStringLiteral("10.20.0.0/24, 10.30.0.5"), 0},
+        {"mnuTarget", QStringLiteral("10.9.0.255"), QStringLiteral("Target: 10.9.0.255"), QStringLiteral("10.9.0.255"),
+         0},
+        {"mnuTarget", QString(), QStringLiteral("Target: 255.255.255.255"), QString(), 0},
+        {"mnuLocalPort", QStringLiteral("50000"), QStringLiteral("Local port: 50000"), QString(), 50000},
+        {"mnuLocalPort", QStringLiteral("0"),
+         QStringLiteral("0 is no port from 1 to 65535; the local port stays as it was"), QString(), 50000},
+        {"mnuLocalPort", QString(), QStringLiteral("Local port: the system picks"), QString(), 0},
+    };
+    for (const Case& c : cases) {
+        lv::Dialogs::queueInput(c.entry);
+        window->findChild<QAction*>(QLatin1String(c.action))->trigger();
+        EXPECT_EQ(window->statusBar()->currentMessage(), c.said) << latin1(c.entry);
+        EXPECT_EQ(lv::targetTexts(state.targets).join(QStringLiteral(", ")), c.targets) << latin1(c.entry);
+        EXPECT_EQ(state.localPort, c.localPort) << latin1(c.entry);
     }
 }
 

@@ -50,6 +50,24 @@ TEST(CliTargets, SweepFindsEveryDeviceOnceAndListensAfterItsLastProbe)
     EXPECT_EQ(receivedWith(sim, "X ").size(), 12 * 2 + 1) << "one probe to each device's address per target";
 }
 
+// diagnose per target: what each sent and what answered, and for one nothing answered, what to check.
+TEST(CliTargets, DiagnoseTellsEachTargetsProbesAndAnswers)
+{
+    DevsimProcess sim({QStringLiteral("--own-addresses"), QStringLiteral("--devices"), QStringLiteral("12")});
+    ASSERT_TRUE(sim.started());
+    const CliRun run =
+        runCli(at(sim, {QStringLiteral("--target"), QStringLiteral("127.1.0.1-127.1.0.12"), QStringLiteral("--target"),
+                        QStringLiteral("127.9.0.1"), QStringLiteral("diagnose")}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QString out = QString::fromLatin1(run.out);
+    static const QRegularExpression range(
+        QStringLiteral(R"(\n127\.1\.0\.1-127\.1\.0\.12 +range +12 sent +routing table +12 +12\n)"));
+    EXPECT_TRUE(range.match(out).hasMatch()) << out;
+    static const QRegularExpression silent(QStringLiteral(R"(\n127\.9\.0\.1 +address +1 sent +routing table +0 +0\n)"));
+    EXPECT_TRUE(silent.match(out).hasMatch()) << out;
+    EXPECT_TRUE(out.contains(QStringLiteral("No device answered at 127.9.0.1: check that a route leads there"))) << out;
+}
+
 // Where the configuration request, the set command, "U " and the check after it go: to the device's own
 // address when a sweep found it, following it to the address the Update gave it; to the broadcast
 // address when a broadcast found it.
