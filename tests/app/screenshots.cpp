@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -161,6 +162,37 @@ int main(int argc, char** argv)
         ok = search(large) && ok;
         QTest::qWait(200);
         ok = save(large, "main-window-large-font.png") && ok;
+    }
+
+    // Option > Search Target... with two far networks and a directed broadcast listed.
+    QTimer::singleShot(300, &window, [&ok] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* edit = dialog ? dialog->findChild<QPlainTextEdit*>() : nullptr;
+        if (!edit) {
+            ok = false;
+            return;
+        }
+        edit->setPlainText(QStringLiteral("10.20.0.0/24\n10.30.4.10-10.30.4.99\n10.40.0.255"));
+        QTest::qWait(100);
+        ok = save(*dialog, "search-target.png") && ok;
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    window.findChild<QAction*>(QStringLiteral("mnuTarget"))->trigger();
+
+    // A sweep under way: devices that each answer from their own address, 1,022 addresses probed at 100
+    // a second, the list filling while the status bar counts the probes.
+    {
+        DevsimProcess own({QStringLiteral("--own-addresses"), QStringLiteral("--devices"), QStringLiteral("40")});
+        lv::SessionState swept;
+        swept.gCmdPort = own.port();
+        QString why;
+        swept.targets = {*lv::parseSearchTarget(QStringLiteral("127.1.0.0/22"), &why)};
+        swept.probeRate = 100;
+        lv::MainWindow sweeping(swept);
+        sweeping.show();
+        sweeping.findChild<QPushButton*>(QStringLiteral("cmdSearch"))->click();
+        QTest::qWait(1500);
+        ok = save(sweeping, "main-window-sweep.png") && ok;
     }
 
     // The second device takes the first one's IP address through its window's Update; the next search
