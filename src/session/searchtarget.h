@@ -16,10 +16,13 @@
 
 namespace lv {
 
-// Probes a second of a sweep unless the operator says otherwise. A /24 takes a quarter of a second,
-// a /16 about 66 s; the host (or the router before a far subnet) looks up each address it is sent to,
-// and at this pace the lookups still pending stay within a default Linux neighbour table (1,024).
-inline constexpr int kDefaultProbeRate = 1000;
+// Probes a second of a sweep unless the operator says otherwise. Each probe to an address of a
+// subnet makes the host (or the router before a far subnet) look the address up; a lookup that gets
+// no answer stays in the neighbour table for about three seconds, and a Linux table holds 1,024 by
+// default. Faster, the table fills and the lookups of devices that are there fail: measured through
+// a Linux router, 250 and 300 a second found every device of a far subnet, 500 lost two of thirteen
+// and 1,000 lost more than half. A /24 takes one second, a /16 about four and a half minutes.
+inline constexpr int kDefaultProbeRate = 250;
 inline constexpr int kMaxProbeRate = 100000;
 // How many addresses the targets of one search may sweep in all, unless the operator says otherwise,
 // and the most the operator may allow (a /8).

@@ -49,7 +49,7 @@ options:
       - By default the system picks a port for each socket.
     type: int
   rate:
-    description: Probes a second of a sweep, 1 to 100000 (the CLI's default is 1000; C(--rate)).
+    description: Probes a second of a sweep, 1 to 100000 (the CLI's default is 250; C(--rate)).
     type: int
   password:
     description:

@@ -81,7 +81,7 @@ const QList<QCommandLineOption>& globalOptionList()
          QStringLiteral("Search the targets FILE names, one SPEC a line (# starts a comment)."),
          QStringLiteral("FILE")},
         {QStringLiteral("rate"),
-         QStringLiteral("Probes a second of a sweep, 1 to 100000 (1000). The search listens --wait after the last."),
+         QStringLiteral("Probes a second of a sweep, 1 to 100000 (250). The search listens --wait after the last."),
          QStringLiteral("N")},
         {QStringLiteral("max-addresses"),
          QStringLiteral("The most addresses the targets may sweep in all, up to 16777216 (65536)."),
