@@ -17,9 +17,9 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
