@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 namespace lv {
@@ -81,6 +82,18 @@ private:
     UdpSocket m_reader;
     std::vector<UdpSocket*> m_users;
 };
+
+namespace {
+
+// Why a datagram could not leave: the system's own words (Network is unreachable, Permission denied),
+// read at once after the failed send, where Qt's would only say that no message could be sent.
+QString sendErrorText(const QUdpSocket& socket)
+{
+    const QString system = qt_error_string(-1);
+    return system.isEmpty() || errno == 0 ? socket.errorString() : system;
+}
+
+} // namespace
 
 UdpSocket::UdpSocket(QObject* parent) : QObject(parent) {}
 
@@ -166,18 +179,20 @@ bool UdpSocket::sendData(const QByteArray& bytes)
         if (m_interfaceIndex > 0)
             datagram.setInterfaceIndex(static_cast<uint>(m_interfaceIndex));
         QUdpSocket* shared = m_shared->reader().m_socket;
+        errno = 0;
         if (shared->writeDatagram(datagram) == bytes.size())
             return true;
-        m_lastSendError = shared->errorString();
+        m_lastSendError = sendErrorText(*shared);
         return false;
     }
     if (!ensureOpen()) {
         m_lastSendError = m_socket ? m_socket->errorString() : QStringLiteral("the socket could not be opened");
         return false;
     }
+    errno = 0;
     if (m_socket->writeDatagram(bytes, m_remoteHost, m_remotePort) == bytes.size())
         return true;
-    m_lastSendError = m_socket->errorString();
+    m_lastSendError = sendErrorText(*m_socket);
     return false;
 }
 

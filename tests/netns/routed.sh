@@ -92,6 +92,11 @@ check "diagnose names the target 10.208.1.255" grep -q '"target": *"10.208.1.255
 check "with no device answering it" grep -q '"devices": *0' <<<"$json"
 check "and says a router drops it, to sweep 10.208.1.0/24 instead" \
     grep -q '"finding": *"No device answered the directed broadcast 10.208.1.255: routers do not forward.*--target 10.208.1.0/24' <<<"$json"
+# From the router, which has no default route, a probe to an address no route leads to cannot leave.
+json=$(ip netns exec "$rt" "$cli" --wait 300 --json diagnose --target 192.0.2.1 --target 10.208.1.12)
+check "diagnose tells a target no route leads to from one that answered" \
+    grep -q '"failed": *1,.*"sendError": *"Network is unreachable"' <<<"$(tr -d '\n' <<<"$json")"
+check "and names the route to check" grep -q 'Nothing could be sent to 192.0.2.1 (Network is unreachable)' <<<"$json"
 
 # Sweeps of both far networks find all eleven far devices.
 out=$(run --json --rate 2000 search --target 10.208.1.0/24 --target 10.208.2.0/24)
