@@ -47,7 +47,7 @@ TEST(CliTargets, SweepFindsEveryDeviceOnceAndListensAfterItsLastProbe)
     EXPECT_EQ(devices.size(), 12);
     EXPECT_EQ(macs.size(), 12u);
     EXPECT_GE(run.elapsedMs, 74 * 1000 / 250 + kTestWaitMs - 20);
-    EXPECT_EQ(receivedWith(sim, "X ").size(), 12 * 2 + 1) << "one probe to each device's address per target";
+    EXPECT_EQ(sim.waitForReceived("X ", 25, 2000).size(), 25) << "one probe to each device's address per target";
 }
 
 // diagnose per target: what each sent and what answered, and for one nothing answered, what to check.
