@@ -79,7 +79,7 @@ struct AimCase {
 
 class CliTargetAim : public ::testing::TestWithParam<AimCase> {};
 
-TEST_P(CliTargetAim, CommandsGoWhereTheDeviceAnswered)
+TEST_P(CliTargetAim, CommandsGoWhereTheDeviceAnsweredWithTheirBytesUnchanged)
 {
     const AimCase& c = GetParam();
     DevsimProcess sim({QStringLiteral("--own-addresses")});
@@ -87,17 +87,35 @@ TEST_P(CliTargetAim, CommandsGoWhereTheDeviceAnswered)
     const int index = indexOf("KR-700");
     const QString own = qs(lv::ownAddressForIndex(index));
     const QString mac = macTextOf(defaultDevices()[static_cast<std::size_t>(index)]);
-    const CliRun run = runCli(
-        at(sim, {QStringLiteral("--verbose"), QStringLiteral("--target"), QLatin1String(c.target),
-                 QStringLiteral("set"), mac, QStringLiteral("IPAddress=127.1.7.7"), QStringLiteral("--verify")}));
+    // The same change once found by the target, once by the loopback's broadcast without targets, then
+    // back: the commands' bytes must be the same both times, only their address differs.
+    const auto setIp = [&](const QStringList& targets, const char* ip) {
+        return runCli(at(sim, targets + QStringList{QStringLiteral("--verbose"), QStringLiteral("set"), mac,
+                                                    QStringLiteral("IPAddress=") + QLatin1String(ip),
+                                                    QStringLiteral("--verify")}));
+    };
+    static const QRegularExpression tx(QStringLiteral(R"( TX port \d+ (?:to ([\d.]+):\d+ )?\d+ bytes: (([GSU]) .*)$)"));
+    const auto commands = [](const CliRun& run, QStringList* aims) {
+        QStringList bytes;
+        for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n')))
+            if (const QRegularExpressionMatch m = tx.match(line); m.hasMatch()) {
+                bytes << m.captured(2);
+                if (aims)
+                    *aims << m.captured(3) + QLatin1Char('>') + m.captured(1);
+            }
+        return bytes;
+    };
+    const CliRun run = setIp({QStringLiteral("--target"), QLatin1String(c.target)}, "127.1.7.7");
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CliRun back = setIp({}, "127.1.0.1");
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    const CliRun again = setIp({}, "127.1.7.7");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(commands(run, nullptr), commands(again, nullptr)) << run.err << again.err;
     const QString before = c.unicast ? own : QLatin1String(c.target);
     const QString after = c.unicast ? QStringLiteral("127.1.7.7") : QLatin1String(c.target);
     QStringList aims;
-    static const QRegularExpression tx(QStringLiteral(R"( TX port \d+ (?:to ([\d.]+):\d+ )?\d+ bytes: ([GSU]) )"));
-    for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n')))
-        if (const QRegularExpressionMatch m = tx.match(line); m.hasMatch())
-            aims << m.captured(2) + QLatin1Char('>') + m.captured(1);
+    commands(run, &aims);
     const QString g = QStringLiteral("G>"), s = QStringLiteral("S>"), u = QStringLiteral("U>");
     EXPECT_EQ(aims, (QStringList{g + before, s + before, u + before, u + before, u + before, u + before, u + before,
                                  g + after}))
