@@ -157,7 +157,10 @@ void checkOneLocalPort(const QStringList& simArgs, const QStringList& targets, i
     ASSERT_EQ(run.exitCode, 0) << run.err;
     static const QRegularExpression wire(QStringLiteral(R"( (TX|RX) port (\d+) )"));
     int lines = 0;
-    for (const QString& line : QString::fromLatin1(run.err).split(QLatin1Char('\n'))) {
+    const QString log = QString::fromLatin1(run.err);
+    // Each reply logged once, though the search's socket on the port hears it too.
+    EXPECT_EQ(log.count(QLatin1String(" bytes: AG ")), log.count(QLatin1String(" bytes: G "))) << log;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
         EXPECT_FALSE(line.contains(QLatin1String("set aside"))) << line;
         if (const QRegularExpressionMatch m = wire.match(line); m.hasMatch()) {
             ++lines;

@@ -49,8 +49,14 @@ void WireLog::watchReceived(UdpSocket& socket)
         return;
     m_watched.insert(s);
     connect(s, &QObject::destroyed, this, [this, s] { m_watched.remove(s); });
-    connect(s, &UdpSocket::dataArrival, this,
-            [this, s](const QByteArray& datagram) { received(s->localPort(), datagram); });
+    connect(s, &UdpSocket::dataArrival, this, [this, s](const QByteArray& datagram) {
+        // On a shared local port one datagram reaches every socket it is for (the search's and
+        // an exchange's): it is logged once.
+        if (datagram.isSharedWith(m_lastReceived))
+            return;
+        m_lastReceived = datagram;
+        received(s->localPort(), datagram);
+    });
 }
 
 void WireLog::sent(quint16 localPort, const QByteArray& datagram, const QHostAddress& to, quint16 toPort)

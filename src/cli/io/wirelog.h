@@ -42,6 +42,7 @@ private:
     const SecretMask& m_mask;
     QElapsedTimer m_clock;
     QSet<const UdpSocket*> m_watched;
+    QByteArray m_lastReceived; // the datagram last logged as received, held so that a repeat is known
 };
 
 } // namespace lv
