@@ -266,7 +266,11 @@ TEST_F(SweptFlowTest, SweptDeviceOpensAndUpdatesAtItsOwnAddress)
         if (text.startsWith(QLatin1String("probing ")))
             progress << text;
     });
+    // Pressed again while the sweep runs, Search Device starts over: one line a device in the end.
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdSearch")), Qt::LeftButton);
     ASSERT_TRUE(searchFor(devices));
+    QTest::qWait(routed ? 1200 : 400);
+    EXPECT_EQ(rows(), devices);
     const QString addresses = routed ? QStringLiteral("254") : QStringLiteral("62");
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(progress.front().endsWith(QStringLiteral(" of %1 addresses").arg(addresses)))
